@@ -1,0 +1,30 @@
+// Sound: the five synthesised effects, the single music track slot, volume steps, music-event hook.
+#pragma once
+
+struct SAMPLE;
+
+// ---- sound effects -----------------------------------------------------------------------------
+extern SAMPLE *plonk;    // 0: menu move, 2500 samples
+extern SAMPLE *plimplom; // 1: menu confirm, 5000 samples
+extern SAMPLE *bewm;     // 2: a counted succussion, 88200 samples
+extern SAMPLE *zappo;    // 3: completion flashes, 11025 samples
+extern SAMPLE *plink;    // 4: countdown, the A key on the title menus, 2500 samples
+
+void initSound();      // synthesises the five samples; one that cannot be made stays NULL
+void uninitSound();    // stops and destroys the samples that exist
+void playSound(int n); // plays effect 0..4 once; anything else, or a missing sample, plays nothing
+
+// ---- music
+// -----------------------------------------------------------------------------------------
+extern int sndstate; // volume step set last, 0 (full) .. 6 (stopped); -1 before any
+
+void loadTrack(
+    int flavour);   // replaces the loaded module (11, 17, 21, 23 or 24) without starting it
+void startTrack();  // plays the loaded module from its start; installs the hook if a handler is set
+void stopTrack();   // stops playing; the module stays loaded
+void unloadTrack(); // stops and releases everything
+void pollTrack();   // renders the next stretch of music; once per tick pass
+void setSndState(int step);  // volume step 0..6 on channels 0..3; 6 stops the player
+void asdf(int (*handler)()); // registers the music-event handler (NULL: none)
+// The MIDI callback handed to DUMB: calls the handler unless the volume step is 6 or -1.
+int durka(void *data, int channel, unsigned char byte);

@@ -1,0 +1,9 @@
+// AFTERMATH: the closing statistics screen, whose rolling counters always settle on zero.
+#pragma once
+
+extern int tc; // ticks since the screen was set up, 0..330
+
+void goToAftermath();
+void initAftermath();
+void procAftermath();
+void showcounter(int y, int rolling); // one counter row with its top at y

@@ -1,0 +1,16 @@
+// FAITH HEALING: hold space while a clock counts the chain; the longest chain is saved in
+// "max.dat".
+#pragma once
+
+extern int curYears, curDays; // chain clock years 0..999 and days 0..364 (hours.. in modes.h)
+extern int maxYears, maxDays, maxHours, maxMinutes, maxSeconds; // the record, same ranges
+extern int seccn;       // held ticks towards the next clock second, 0..59
+extern int zoomer;      // ticks left of the close-up, 0..300
+extern int newMaxChain; // ticks left of the "MAX CHAIN" flash, 0..60
+
+void goToFaithHealing();
+void initFaithHealing();
+void procFaithHealing();
+void newResult(); // ends a chain: a longer one becomes the record and is saved
+void loadmax();   // reads "max.dat" into the record (missing or short: the rest stay)
+void savemax();   // writes the record to "max.dat" through a temporary file renamed over it

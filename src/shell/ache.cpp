@@ -1,0 +1,139 @@
+// Achievements: the 30 slots, "ache.dat", the recount and the sliding notice.
+#include "shell/ache.h"
+
+#include <allegro.h>
+#include <cstdio>
+
+#include "shell/drawkit.h"
+#include "shell/thegame.h"
+
+int achievements[ACHE_SLOTS];
+int newachievements[ACHE_SLOTS];
+int achecounter = 0;
+int achemastercount = 0;
+int bonuslocked = 1;
+
+const char *const achedesc[ACHE_DESCRIBED] = {
+    "LAUNCHED THE GAME",
+    "QUIT THE GAME",
+    "PRESSED A BUTTON",
+    "FIGURED OUT THE MENU SYSTEM",
+    "DID NOT INTERRUPT THE TITLE SEQUENCE",
+    "WAS CLEVER WITH THE BONUS CONTENT MENU ITEM",
+    "STARTED A NEW GAME",
+    "UNLOCKED BONUS CONTENT WITH 10 ACHIEVEMENTS",
+    "FOLLOWED INSTRUCTIONS",
+    "DID FAITH HEALING FOR ONE MINUTE",
+    "DID FAITH HEALING FOR ONE HOUR",
+    "DID FAITH HEALING FOR ONE DAY",
+    "DID FAITH HEALING FOR ONE YEAR",
+    "DID FAITH HEALING FOR 1000 YEARS",
+    "COMPLETED 10 C POTENCY",
+    "COMPLETED 20 C POTENCY",
+    "COMPLETED 50 C POTENCY",
+    "COMPLETED 100 C POTENCY",
+    "COMPLETED 200 C POTENCY",
+    "COMPLETED 500 C POTENCY",
+    "COMPLETED 999 C POTENCY",
+    "UNLOCKED BONUS CONTENT WITH 14 ACHIEVEMENTS",
+    "UNLOCKED BONUS CONTENT WITH 18 ACHIEVEMENTS",
+    "UNLOCKED BONUS CONTENT WITH 22 ACHIEVEMENTS",
+};
+
+namespace {
+
+const char *const ACHE_FILE = "ache.dat";
+const char *const ACHE_TEMP = "ache.dat.tmp";
+
+constexpr int NOTICE_TICKS = 120; // a fresh notice: 19 ticks in, 81 at rest, 19 out
+constexpr int NOTICE_REST = 100;  // counter value at which a notice comes to rest
+
+// Unlock thresholds of the bonus content and the achievement each earns.
+struct Threshold {
+    int count, slot;
+};
+const Threshold thresholds[] = {{14, 21}, {18, 22}, {22, 23}};
+
+} // namespace
+
+void raiseache(int n) {
+    if (!achievements[n]) newachievements[n] = 1;
+}
+
+void countache() {
+    int n = 0;
+    for (int i = 0; i < ACHE_SLOTS; i++)
+        if (achievements[i]) n++;
+    achemastercount = n;
+    if (n >= 10 && bonuslocked) {
+        bonuslocked = 0;
+        raiseache(7);
+    }
+    for (const Threshold &t : thresholds)
+        if (n >= t.count) raiseache(t.slot);
+}
+
+void loadache() {
+    if (FILE *f = std::fopen(ACHE_FILE, "rb")) {
+        for (int i = 0; i < ACHE_SLOTS; i++) {
+            int c = std::fgetc(f);
+            if (c == EOF) break;
+            achievements[i] = c != 0;
+        }
+        std::fclose(f);
+    }
+    countache();
+}
+
+// The whole set goes to a temporary file first and is renamed over "ache.dat" only once it is
+// complete, so a write that fails part-way never costs achievements already saved.
+void saveache() {
+    FILE *f = std::fopen(ACHE_TEMP, "wb");
+    if (!f) return;
+    bool ok = true;
+    for (int i = 0; i < ACHE_SLOTS && ok; i++) ok = std::fputc(achievements[i] ? 255 : 0, f) != EOF;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(ACHE_TEMP, ACHE_FILE) != 0) std::remove(ACHE_TEMP);
+}
+
+void checkache() {
+    bool committed = false;
+    for (int j = 0; j < ACHE_SLOTS; j++) {
+        if (newachievements[j] && !achievements[j]) {
+            achievements[j] = newachievements[j];
+            // A commit during rest or slide-out brings the notice back to rest; one during the
+            // slide-in starts the slide-in again.
+            achecounter =
+                (achecounter >= 1 && achecounter <= NOTICE_REST - 1) ? NOTICE_REST : NOTICE_TICKS;
+            committed = true;
+        }
+    }
+    if (achecounter > 0) achecounter--;
+    if (achecounter == 0) {
+        for (int j = 0; j < ACHE_SLOTS; j++) newachievements[j] = 0;
+        countache();
+    }
+    if (committed) saveache();
+}
+
+void drawache() {
+    int n = 0;
+    for (int j = 0; j < ACHE_SLOTS; j++)
+        if (newachievements[j] && achievements[j]) n++;
+    int c = achecounter;
+    int d = c > 100 ? c - 100 : c >= 20 ? 0 : 20 - c; // distance from rest; squared it eases
+    int lh = text_height(sfont) + 1;
+    int bottom = 217 + d * d;
+    int top = 205 + d * d - n * lh;
+    drawWindow(2, top, 317, bottom, 2, 1, 1);
+    textout_centre_ex(buffa, sfont, n == 1 ? "ACHIEVEMENT UNLOCKED" : "ACHIEVEMENTS UNLOCKED", 160,
+                      top + 2, c % 4 == 0 ? 1 : 2, -1);
+    int k = 0;
+    for (int j = 0; j < ACHE_SLOTS; j++) {
+        if (!(newachievements[j] && achievements[j])) continue;
+        // Slots 24..29 have no description and are never raised, but a file may unlock them.
+        if (j < ACHE_DESCRIBED)
+            textout_centre_ex(buffa, sfont, achedesc[j], 160, top + 12 + k * lh, 2, -1);
+        k++;
+    }
+}

@@ -1,0 +1,19 @@
+// Achievements: the 30 slots, "ache.dat", the recount and the sliding notice.
+#pragma once
+
+constexpr int ACHE_SLOTS = 30;     // slots in the file and the flag arrays
+constexpr int ACHE_DESCRIBED = 24; // slots 0..23 have a description and can be earned
+
+extern int achievements[ACHE_SLOTS];    // 1 = unlocked (saved in "ache.dat")
+extern int newachievements[ACHE_SLOTS]; // 1 = raised, or committed and listed in the current notice
+extern const char *const achedesc[ACHE_DESCRIBED]; // descriptions of slots 0..23
+extern int achecounter;     // ticks left of the notice, 0..120; 0 = no notice
+extern int achemastercount; // unlocked slots at the last recount, 0..30
+extern int bonuslocked;     // 1 until a recount first sees 10 or more unlocked slots
+
+void raiseache(int n); // raises slot n: pending if not yet unlocked; the loop commits it
+void countache();      // recount; raises 7, 21, 22, 23 at 10, 14, 18, 22 unlocked
+void loadache();       // reads "ache.dat" (missing or short: the rest stay as they are), recounts
+void saveache();       // writes "ache.dat" whole, through a temporary file renamed over it
+void checkache();      // per tick: commit, count the notice down, recount when it ends, save
+void drawache();       // draws the notice into buffa

@@ -1,0 +1,14 @@
+// Screen drawing kit: windows, the full-screen shade, progress bars, clocks, the game modes' frame.
+#pragma once
+
+// A window whose inside is (x1, y1)-(x2, y2), outlined in shade 3, with a dithered drop shadow in
+// shadowcolour and optional end markers (non-zero: draw).
+void drawWindow(int x1, int y1, int x2, int y2, int shadowcolour, int leftmarker, int rightmarker);
+// A checkered veil over the whole buffer: every pixel with x + y even takes colour.
+void drawShade(int colour);
+// A 12-pixel-high bar from x1 to x2 with its top at y, filled to where value lies in lo..hi.
+void drawBar(int x1, int x2, int y, int lo, int hi, int value);
+// A clock at (x, y): one group per non-NULL unit, with dim leading zeros.
+void displaytime(int x, int y, int *years, int *days, int *hours, int *minutes, int *seconds);
+// The frame shared by both game modes: top and bottom strips around the dark play area.
+void drawBasicGameplay();

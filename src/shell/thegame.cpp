@@ -1,0 +1,269 @@
+// Start-up and shutdown, the main loop with its 60 Hz ticks, fades and screen switching.
+#include "shell/thegame.h"
+
+#include <allegro.h>
+#include <initializer_list>
+
+#include "assets/smoothie.h"
+#include "audio/sounds.h"
+#include "screens/fth.h"
+#include "screens/hom.h"
+#include "screens/parts.h"
+#include "screens/titlescr.h"
+#include "shell/ache.h"
+#include "shell/common.h"
+
+BITMAP *buffa = NULL;
+FONT *sfont = NULL;
+FONT *lfont = NULL;
+BITMAP *wshadow = NULL;
+BITMAP *obs = NULL;
+BITMAP *prg0 = NULL;
+BITMAP *prg1 = NULL;
+BITMAP *shade = NULL;
+
+ProcFn procInit = NULL;
+std::atomic<ProcFn> nextProcGame{NULL};
+ProcFn procGame = NULL;
+ProcFn prevProcGame = NULL;
+BITMAP *butnaps[30];
+
+std::atomic<int> timan60{0};
+std::atomic<int> tcx{0};
+std::atomic<int> tfps{0};
+std::atomic<int> cfps{0};
+int dispfps = 0;
+int timerblink = 0;
+int transi = 0;
+int acceptinput = 0;
+int transitionfinished = 0;
+
+namespace {
+
+// Ticks counted since the last fade step; a fade steps on the 11th counted tick.
+int fadecounter = 10;
+constexpr int FADE_STEP_TICKS = 10; // a step is taken once the counter passes this
+
+int realInitLibrary() {
+    return install_allegro(SYSTEM_AUTODETECT, &errno, atexit);
+}
+int realSetGraphicsMode() {
+    set_color_depth(8);
+    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0);
+}
+BITMAP *realCreateBuffer() {
+    return create_bitmap(320, 240);
+}
+int realInstallTick() {
+    return install_int_ex(timan60proc, BPS_TO_TIMER(TICKS_PER_SECOND));
+}
+int realInstallSound() {
+    return install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL);
+}
+void realMessage(const char *s) {
+    allegro_message("%s\n", s);
+}
+
+bool fail(const char *msg) {
+    startupCalls.message(msg);
+    return false;
+}
+
+void destroySlots(int upto) {
+    for (int i = 0; i < upto; i++) {
+        if (butnaps[i]) destroy_bitmap(butnaps[i]);
+        butnaps[i] = NULL;
+    }
+}
+
+// Fonts are grabbed from their decoded carrier picture, which goes at once.
+bool loadFont(int flavour, FONT **dst, const char *noSmoothie, const char *tastesBad) {
+    BITMAP *carrier = (BITMAP *)startupCalls.decode(flavour);
+    if (!carrier) return fail(noSmoothie);
+    *dst = startupCalls.grabFont(carrier);
+    destroy_bitmap(carrier);
+    if (!*dst) return fail(tastesBad);
+    return true;
+}
+
+bool loadPicture(int flavour, BITMAP **dst, const char *tastesBad) {
+    *dst = (BITMAP *)startupCalls.decode(flavour);
+    return *dst ? true : fail(tastesBad);
+}
+
+// Returns 0 when the game has ended (a NULL screen was switched to).
+int transitionStep() {
+    if (transi != 0) {
+        if (achecounter == 0) fadecounter++; // a notice on screen holds the fade
+        if (fadecounter <= FADE_STEP_TICKS) {
+            acceptinput = 0;
+            return 1;
+        }
+        fadecounter = 0;
+        if (transi == 1) {
+            if (palstate > 0) {
+                acceptinput = 0;
+                setSndState(palstate - 1);
+                setPalState(palstate - 1);
+            } else {
+                acceptinput = 1;
+                clear_keybuf(); // keys typed during the fade are dropped
+                transitionfinished = 1;
+                transi = 0;
+            }
+        } else {
+            acceptinput = 0;
+            if (palstate <= 5) {
+                setSndState(palstate + 1);
+                setPalState(palstate + 1);
+            } else {
+                transi = 0;
+            }
+        }
+    } else if (palstate == 6) {
+        prevProcGame = procGame;
+        procGame = nextProcGame;
+        if (!procGame) {
+            setSndState(6);
+            setPalState(6);
+            return 0;
+        }
+        destroySlots(10);
+        fadecounter = FADE_STEP_TICKS; // the first fade-in step comes on the next tick
+        if (procInit) procInit();
+        transi = 1;
+    } else if (nextProcGame != procGame) {
+        if (!nextProcGame) raiseache(1); // "QUIT THE GAME"
+        transi = 2;
+    }
+    return 1;
+}
+
+int tickStep() {
+    if (key[KEY_TAB]) {
+        dispfps = !dispfps;
+        key[KEY_TAB] = 0;
+    }
+    checkache();
+    pollTrack();
+    timan60 = 0;
+    return transitionStep();
+}
+
+void drawStep() {
+    clear_to_color(buffa, 4);
+    if (acceptinput && keypressed()) raiseache(2); // "PRESSED A BUTTON"
+    if (procGame) procGame();
+    if (achecounter > 0) drawache();
+    if (dispfps) {
+        // Below the top strip, dark-shadowed, in the game modes; top left elsewhere.
+        bool inMode = procGame == procFaithHealing || procGame == procHomeopathy;
+        int y = inMode ? 34 : 3;
+        textprintf_ex(buffa, sfont, 3, y + 1, inMode ? 1 : 3, -1, "FPS %d", cfps.load());
+        textprintf_ex(buffa, sfont, 3, y, inMode ? 4 : 1, -1, "FPS %d", cfps.load());
+    }
+    if (screen) stretch_blit(buffa, screen, 0, 0, 320, 240, 0, 0, 640, 480);
+}
+
+} // namespace
+
+StartupCalls startupCalls = {
+    realInitLibrary,       install_keyboard, realSetGraphicsMode, realCreateBuffer,
+    install_timer,         realInstallTick,  realInstallSound,    smoothie,
+    grab_font_from_bitmap, realMessage,
+};
+
+int loadResources() {
+    if (!loadFont(0, &sfont, "Could not make smoothie with flavour 0",
+                  "Smoothie with flavour 0 tastes bad"))
+        return 0;
+    if (!loadFont(1, &lfont, "Could not make smoothie with flavour 1",
+                  "Smoothie with flavour 1 tastes bad"))
+        return 0;
+    if (!loadPicture(13, &wshadow, "Smoothie with flavour 13 tastes bad")) return 0;
+    if (!loadPicture(14, &obs, "Smoothie with flavour 14 tastes bad")) return 0;
+    if (!loadPicture(18, &prg0, "Smoothie with flavour 18 tastes bad")) return 0;
+    if (!loadPicture(19, &prg1, "Smoothie with flavour 19 tastes bad")) return 0;
+    if (!loadPicture(20, &shade, "Smoothie with flavour 20 tastes bad")) return 0;
+    return 1;
+}
+
+int initTheGame() {
+    const StartupCalls &c = startupCalls;
+    if (c.initLibrary() != 0) return fail("Could not init Allegro");
+    if (c.installKeyboard() != 0) return fail("Could not init keyboard");
+    if (c.setGraphicsMode() != 0) return fail("Could not set graphics mode");
+    set_window_title("Panacella");
+    if (!(buffa = c.createBuffer())) return fail("Could not create double buffer");
+    if (c.installTimer() != 0) return fail("Could not init timers");
+    if (c.installTick() != 0) return fail("Could not init timer");
+    if (c.installSound() != 0) return fail("Could not init sound");
+    if (!loadResources()) return fail("Could not load resources");
+    initParts();
+    initSound();
+    set_display_switch_mode(SWITCH_BACKGROUND); // keep running behind other windows
+    set_close_button_callback(instaquit);
+    return 1;
+}
+
+void uninitTheGame() {
+    uninitSound();
+    uninitParts();
+    unloadTrack();
+    for (BITMAP **b : {&wshadow, &shade, &obs, &prg0, &prg1}) {
+        if (*b) destroy_bitmap(*b);
+        *b = NULL;
+    }
+    for (FONT **f : {&lfont, &sfont}) {
+        if (*f) destroy_font(*f);
+        *f = NULL;
+    }
+    if (buffa) destroy_bitmap(buffa);
+    buffa = NULL;
+    allegro_exit();
+}
+
+void beginTheGame() {
+    procGame = NULL;
+    prevProcGame = NULL;
+    goToTitlescreen();
+    setPalState(6);
+    setSndState(6);
+    destroySlots(30);
+    timan60 = 0;
+    timerblink = 0;
+    transi = 0;
+    fadecounter = FADE_STEP_TICKS;
+    acceptinput = 0;
+    transitionfinished = 0;
+    for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
+    loadache();
+}
+
+int gamePass() {
+    // Any number of ticks since the last pass make one tick pass; none is made up later.
+    if (timan60.exchange(0) != 0) timerblink = 1;
+    if (timerblink && !tickStep()) return 0;
+    drawStep();
+    timerblink = 0;
+    tfps++;
+    return 1;
+}
+
+void startTheGame() {
+    beginTheGame();
+    while (gamePass()) rest(1);
+}
+
+void timan60proc() {
+    timan60++;
+    if (++tcx > 59) {
+        tcx -= 60;
+        cfps = tfps.load();
+        tfps = 0;
+    }
+}
+
+void instaquit() {
+    nextProcGame = NULL;
+}

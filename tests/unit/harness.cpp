@@ -1,0 +1,190 @@
+// Headless test harness: Allegro with no system driver, the game's resources, a fake keyboard
+// and a clock the test feeds itself.
+#include "harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "audio/sounds.h"
+#include "screens/modes.h"
+#include "screens/parts.h"
+#include "screens/titlescr.h"
+#include "shell/ache.h"
+#include "shell/common.h"
+#include "shell/thegame.h"
+
+std::vector<std::string> shownMessages;
+
+namespace {
+
+void recordMessage(const char *s) {
+    shownMessages.push_back(s);
+}
+
+// Brings the library up once for the whole test program, the way start-up does, minus the
+// window, the timer and the sound card.
+class HeadlessGame : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+        install_sound(DIGI_NONE, MIDI_NONE, NULL);
+        startupCalls.message = recordMessage;
+        buffa = create_bitmap_ex(8, 320, 240);
+        ASSERT_TRUE(loadResources()) << "the fonts and shared pictures must decode";
+        initParts();
+        initSound();
+    }
+    void TearDown() override { uninitTheGame(); }
+};
+
+const auto *const environment = ::testing::AddGlobalTestEnvironment(new HeadlessGame);
+
+const std::map<std::string, int> keyNames = {
+    {"SPACE", KEY_SPACE}, {"ENTER", KEY_ENTER}, {"ESC", KEY_ESC},
+    {"UP", KEY_UP},       {"DOWN", KEY_DOWN},   {"LEFT", KEY_LEFT},
+    {"RIGHT", KEY_RIGHT}, {"TAB", KEY_TAB},     {"A", KEY_A},
+};
+
+int asciiOf(int k) {
+    switch (k) {
+    case KEY_SPACE: return ' ';
+    case KEY_ENTER: return '\r';
+    case KEY_ESC: return 27;
+    case KEY_TAB: return '\t';
+    case KEY_A: return 'a';
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void GameTest::SetUp() {
+    char tmpl[] = "/tmp/panacella-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    char cwd[4096];
+    oldDir = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+
+    // Program-start values of everything a test may have changed.
+    for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
+    clear_keybuf();
+    shownMessages.clear();
+    invertpalette = 0;
+    fastheal = fastsuccuss = 0;
+    interrupted = 0;
+    curtrivia = 0;
+    achecounter = 0;
+    achemastercount = 0;
+    bonuslocked = 1;
+    dispfps = 0;
+    for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
+    for (Particle &p : partsy) p.life = 0;
+    unloadTrack();
+    asdf(NULL);
+    setPalState(0);
+    clear_to_color(buffa, 4);
+}
+
+void GameTest::TearDown() {
+    for (int i = 0; i < 30; i++) {
+        if (butnaps[i]) destroy_bitmap(butnaps[i]);
+        butnaps[i] = NULL;
+    }
+    unloadTrack();
+    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldDir;
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;
+}
+
+void GameTest::startGame() {
+    ended = false;
+    beginTheGame();
+}
+
+void GameTest::ticks(int n) {
+    for (int i = 0; i < n && !ended; i++) {
+        timan60 = 1;
+        if (!gamePass()) ended = true;
+    }
+}
+
+void GameTest::pass() {
+    if (!ended && !gamePass()) ended = true;
+}
+
+int GameTest::untilInputAccepted(int limit) {
+    return ticksUntil([] { return acceptinput == 1 && transi == 0; }, limit);
+}
+
+void GameTest::keyDown(int k) {
+    if (held[k]) return;
+    held[k] = true;
+    key[k] = 1;
+    simulate_keypress((k << 8) | asciiOf(k));
+}
+
+void GameTest::keyUp(int k) {
+    held[k] = false;
+    key[k] = 0;
+}
+
+void GameTest::tap(int k, int holdTicks) {
+    keyDown(k);
+    ticks(holdTicks);
+    keyUp(k);
+}
+
+void GameTest::replay(const std::string &script) {
+    std::istringstream in(script);
+    std::string tok;
+    while (in >> tok) {
+        if (tok[0] == '+' || tok[0] == '-') {
+            auto it = keyNames.find(tok.substr(1));
+            ASSERT_NE(it, keyNames.end()) << "unknown key in script: " << tok;
+            if (tok[0] == '+')
+                keyDown(it->second);
+            else
+                keyUp(it->second);
+        } else {
+            ticks(std::atoi(tok.c_str()));
+        }
+    }
+}
+
+RGB GameTest::paletteEntry(int i) const {
+    PALETTE pal;
+    get_palette(pal);
+    return pal[i];
+}
+
+int GameTest::countColour(int c, int x1, int y1, int x2, int y2) const {
+    int n = 0;
+    for (int y = y1; y <= y2; y++)
+        for (int x = x1; x <= x2; x++) n += getpixel(buffa, x, y) == c;
+    return n;
+}
+
+BITMAP *GameTest::buffa_() {
+    return buffa;
+}
+
+void writeFile(const char *name, const std::vector<unsigned char> &bytes) {
+    std::ofstream f(name, std::ios::binary);
+    f.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+}
+
+std::vector<unsigned char> readFile(const char *name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)),
+                                      std::istreambuf_iterator<char>());
+}
+
+bool fileExists(const char *name) {
+    return access(name, F_OK) == 0;
+}

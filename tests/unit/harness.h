@@ -1,0 +1,65 @@
+// Headless test harness: Allegro with no system driver, the game's resources, a fake keyboard
+// and a clock the test feeds itself. Tests derive from GameTest.
+#pragma once
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Messages start-up showed since the last clear (the real ones go to allegro_message).
+extern std::vector<std::string> shownMessages;
+
+class GameTest : public ::testing::Test {
+  protected:
+    // Each test runs in a fresh empty working folder with the game state as at program start.
+    void SetUp() override;
+    void TearDown() override;
+
+    // The main loop's own start (title requested, faded out, "ache.dat" read).
+    void startGame();
+    // Runs n passes that each carry one tick; stops early once the game has ended.
+    void ticks(int n = 1);
+    // Runs one pass with no tick (screens draw but do not advance).
+    void pass();
+    // Ticks until pred() holds, at most limit ticks; returns the ticks run, or -1 if it never held.
+    template <class Pred> int ticksUntil(Pred pred, int limit = 10000) {
+        for (int t = 0; t < limit && !ended; t++) {
+            if (pred()) return t;
+            ticks();
+        }
+        return pred() ? limit : -1;
+    }
+    // Ticks until the current screen is fully faded in and takes input.
+    int untilInputAccepted(int limit = 2000);
+
+    // The keyboard as the library sees it: a key-down event sets key[] and queues a keypress;
+    // a key-up event clears key[]. Holding a key sends nothing, so a key the game cleared stays
+    // clear until the next press.
+    void keyDown(int k);
+    void keyUp(int k);
+    void tap(int k, int holdTicks = 1); // down, holdTicks ticks, up
+    // A script of key events and ticks: "+SPACE 60 -SPACE 10" presses space, runs 60 ticks,
+    // releases it, runs 10 more. Key names: SPACE ENTER ESC UP DOWN LEFT RIGHT TAB A.
+    void replay(const std::string &script);
+
+    // Reading the picture and the palette after a pass.
+    int pixel(int x, int y) const { return getpixel(buffa_(), x, y); }
+    RGB paletteEntry(int i) const;
+    // Number of pixels of colour c in the rectangle (inclusive corners) of buffa.
+    int countColour(int c, int x1 = 0, int y1 = 0, int x2 = 319, int y2 = 239) const;
+
+    bool ended = false; // the game loop returned 0 (a NULL screen was switched to)
+    std::string dir;    // the test's working folder
+
+  private:
+    static BITMAP *buffa_();
+    bool held[KEY_MAX] = {};
+    std::string oldDir;
+};
+
+// Writes bytes to a file in the working folder; reads a whole file back ("" if missing).
+void writeFile(const char *name, const std::vector<unsigned char> &bytes);
+std::vector<unsigned char> readFile(const char *name);
+bool fileExists(const char *name);

@@ -25,11 +25,13 @@ class GameTest : public ::testing::Test {
     void pass();
     // Ticks until pred() holds, at most limit ticks; returns the ticks run, or -1 if it never held.
     template <class Pred> int ticksUntil(Pred pred, int limit = 10000) {
-        for (int t = 0; t < limit && !ended; t++) {
-            if (pred()) return t;
+        int t = 0;
+        while (!pred()) {
+            if (t >= limit || ended) return -1;
             ticks();
+            t++;
         }
-        return pred() ? limit : -1;
+        return t;
     }
     // Ticks until the current screen is fully faded in and takes input.
     int untilInputAccepted(int limit = 2000);

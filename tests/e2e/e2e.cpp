@@ -1,0 +1,350 @@
+// End-to-end harness: the real game binary under its own Xvfb server, driven with xdotool,
+// watched through screenshots, its files and the sound it plays (captured by ALSA to a file).
+#include "e2e.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "../../tools/view/pngout.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The four shades as they reach a 24-bit screen: Allegro widens 6-bit v to (v << 2) | (v >> 4).
+const int shadeRGB[5][3] = {
+    {0, 0, 0}, {56, 56, 40}, {134, 117, 89}, {182, 166, 109}, {235, 219, 158},
+};
+
+int shadeOf(int r, int g, int b) {
+    for (int s = 1; s <= 4; s++)
+        if (std::abs(r - shadeRGB[s][0]) <= 3 && std::abs(g - shadeRGB[s][1]) <= 3 &&
+            std::abs(b - shadeRGB[s][2]) <= 3)
+            return s;
+    return 0;
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// One Xvfb server for the whole test program, on the first free display from :90.
+class Xvfb : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        for (int n = 90 + getpid() % 50; n < 250; n++) {
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(lock.c_str(), F_OK) == 0) continue;
+            display = ":" + std::to_string(n);
+            pid = fork();
+            if (pid == 0) {
+                int devnull = open("/dev/null", O_WRONLY);
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                       "tcp", (char *)NULL);
+                _exit(127);
+            }
+            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            auto t0 = Clock::now();
+            while (since(t0) < 10) {
+                int st;
+                if (waitpid(pid, &st, WNOHANG) == pid) break; // lost the race for this display
+                if (Display *d = XOpenDisplay(display.c_str())) {
+                    XCloseDisplay(d);
+                    setenv("DISPLAY", display.c_str(), 1);
+                    return;
+                }
+                sleepMs(50);
+            }
+            kill(pid, SIGKILL);
+            waitpid(pid, NULL, 0);
+        }
+        FAIL() << "could not start Xvfb";
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, NULL, 0);
+        }
+    }
+    std::string display;
+    pid_t pid = -1;
+};
+
+Xvfb *const xvfb = static_cast<Xvfb *>(::testing::AddGlobalTestEnvironment(new Xvfb));
+
+Display *xdisplay() {
+    static Display *d = XOpenDisplay(testDisplay().c_str());
+    return d;
+}
+
+unsigned long findWindowNamed(Window w, const char *name) {
+    char *n = NULL;
+    if (XFetchName(xdisplay(), w, &n) && n) {
+        bool match = std::strcmp(n, name) == 0;
+        XFree(n);
+        if (match) return w;
+    }
+    Window root, parent, *kids = NULL;
+    unsigned int nk = 0;
+    if (!XQueryTree(xdisplay(), w, &root, &parent, &kids, &nk)) return 0;
+    unsigned long found = 0;
+    for (unsigned int i = 0; i < nk && !found; i++) found = findWindowNamed(kids[i], name);
+    if (kids) XFree(kids);
+    return found;
+}
+
+int run(const std::vector<std::string> &argv) {
+    pid_t p = fork();
+    if (p == 0) {
+        std::vector<char *> args;
+        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(NULL);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(p, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::vector<unsigned char> slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)),
+                                      std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+const std::string &testDisplay() {
+    return xvfb->display;
+}
+const char *gameBinary() {
+    return PANACELLA_BIN;
+}
+int runWithDisplay(const std::vector<std::string> &argv) {
+    return run(argv);
+}
+
+// ---- Shot ------------------------------------------------------------------------------------
+
+int Shot::count(int s, int x1, int y1, int x2, int y2) const {
+    int n = 0;
+    for (int y = y1; y <= y2; y++)
+        for (int x = x1; x <= x2; x++) n += at(x, y) == s;
+    return n;
+}
+
+bool Shot::onlyShades() const {
+    for (int v : px)
+        if (v < 1 || v > 4) return false;
+    return !px.empty();
+}
+
+bool Shot::uniform() const {
+    for (int v : px)
+        if (v != px[0]) return false;
+    return !px.empty();
+}
+
+void Shot::savePng(const std::string &path) const {
+    std::vector<unsigned char> rgb;
+    for (int v : px)
+        for (int c = 0; c < 3; c++)
+            rgb.push_back(v >= 1 && v <= 4 ? shadeRGB[v][c] : 255 * (c == 0));
+    pngout::write(path.c_str(), width, height, rgb);
+}
+
+// ---- Game ------------------------------------------------------------------------------------
+
+Game::Game(const std::vector<std::pair<std::string, std::vector<unsigned char>>> &files) {
+    char tmpl[] = "/tmp/panacella-e2e-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+    std::string root = tmpl;
+    dir = root + "/work";
+    mkdir(dir.c_str(), 0755);
+    mkdir((root + "/home").c_str(), 0755);
+    std::ofstream(root + "/home/.asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \""
+                                            << root << "/sound.raw\" format \"raw\" }\n";
+    for (const auto &f : files) {
+        std::ofstream o(dir + "/" + f.first, std::ios::binary);
+        o.write((const char *)f.second.data(), (std::streamsize)f.second.size());
+    }
+    pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("HOME", (root + "/home").c_str(), 1);
+        setenv("DISPLAY", testDisplay().c_str(), 1);
+        int out = open((root + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(gameBinary(), gameBinary(), (char *)NULL);
+        _exit(127);
+    }
+}
+
+Game::~Game() {
+    if (running()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::string root = dir.substr(0, dir.size() - 5);
+    if (!getenv("KEEP_E2E")) run({"rm", "-rf", root});
+}
+
+bool Game::running() {
+    if (exited || pid <= 0) return false;
+    if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    return !exited;
+}
+
+bool Game::waitForWindow(double seconds) {
+    auto t0 = Clock::now();
+    while (since(t0) < seconds && running()) {
+        window = findWindowNamed(DefaultRootWindow(xdisplay()), "Panacella");
+        if (window) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(xdisplay(), window, &a) && a.map_state == IsViewable) {
+                run({"xdotool", "mousemove", "--sync", "320", "240"});
+                run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+                return true;
+            }
+        }
+        sleepMs(50);
+    }
+    return false;
+}
+
+Shot Game::shot() {
+    Shot s;
+    if (!window) return s;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(xdisplay(), window, &a)) return s;
+    XImage *img = XGetImage(xdisplay(), window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!img) return s;
+    s.width = a.width / 2;
+    s.height = a.height / 2;
+    s.px.resize((size_t)s.width * s.height);
+    auto rgbAt = [&](int x, int y) {
+        unsigned long p = XGetPixel(img, x, y);
+        return shadeOf((int)((p & img->red_mask) >> 16), (int)((p & img->green_mask) >> 8),
+                       (int)(p & img->blue_mask));
+    };
+    for (int y = 0; y < s.height; y++)
+        for (int x = 0; x < s.width; x++) {
+            int v = rgbAt(2 * x, 2 * y);
+            if (rgbAt(2 * x + 1, 2 * y) != v || rgbAt(2 * x, 2 * y + 1) != v ||
+                rgbAt(2 * x + 1, 2 * y + 1) != v)
+                v = -1;
+            s.px[(size_t)y * s.width + x] = v;
+        }
+    XDestroyImage(img);
+    return s;
+}
+
+bool Game::waitFor(const std::function<bool(const Shot &)> &pred, double seconds) {
+    auto t0 = Clock::now();
+    while (since(t0) < seconds && running()) {
+        last = shot();
+        if (!last.px.empty() && pred(last)) return true;
+        sleepMs(30);
+    }
+    return false;
+}
+
+void Game::key(const std::string &name) {
+    keyDown(name);
+    sleepMs(60); // long enough for the game to see a tick with the key down
+    keyUp(name);
+}
+
+void Game::keyDown(const std::string &name) {
+    run({"xdotool", "keydown", name});
+}
+void Game::keyUp(const std::string &name) {
+    run({"xdotool", "keyup", name});
+}
+
+void Game::close() {
+    Display *d = xdisplay();
+    XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &ev);
+    XFlush(d);
+}
+
+int Game::waitExit(double seconds) {
+    auto t0 = Clock::now();
+    while (since(t0) < seconds) {
+        if (!running()) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        sleepMs(50);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    exited = true;
+    return -1;
+}
+
+std::vector<unsigned char> Game::file(const std::string &name) const {
+    return slurp(dir + "/" + name);
+}
+
+bool Game::hasFile(const std::string &name) const {
+    return access((dir + "/" + name).c_str(), F_OK) == 0;
+}
+
+bool Game::waitForFile(const std::string &name,
+                       const std::function<bool(const std::vector<unsigned char> &)> &pred,
+                       double seconds) {
+    auto t0 = Clock::now();
+    while (since(t0) < seconds) {
+        if (hasFile(name) && pred(file(name))) return true;
+        sleepMs(50);
+    }
+    return false;
+}
+
+size_t Game::soundBytes() const {
+    struct stat st;
+    std::string path = dir.substr(0, dir.size() - 5) + "/sound.raw";
+    return stat(path.c_str(), &st) == 0 ? (size_t)st.st_size : 0;
+}
+
+int Game::soundPeak(size_t from) const {
+    std::vector<unsigned char> raw = slurp(dir.substr(0, dir.size() - 5) + "/sound.raw");
+    int peak = 0;
+    for (size_t i = from & ~(size_t)1; i + 1 < raw.size(); i += 2) {
+        int v = (int16_t)(raw[i] | raw[i + 1] << 8);
+        if (std::abs(v) > peak) peak = std::abs(v);
+    }
+    return peak;
+}
+
+std::string Game::output() const {
+    std::vector<unsigned char> o = slurp(dir.substr(0, dir.size() - 5) + "/output.txt");
+    return std::string(o.begin(), o.end());
+}

@@ -1,0 +1,73 @@
+// End-to-end harness: the real game binary under its own Xvfb server, driven with xdotool,
+// watched through screenshots, its files and the sound it plays (captured by ALSA to a file).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A screenshot of the game window reduced to the game's own 320x240 picture: each value is the
+// shade 1..4 it shows (the inverted palette reuses the same four colours), 0 for a colour that is
+// none of them, -1 where a 2x2 block of the window is not one colour.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<int> px;
+    int at(int x, int y) const { return px[(size_t)y * width + x]; }
+    int count(int shade, int x1 = 0, int y1 = 0, int x2 = 319, int y2 = 239) const;
+    bool onlyShades() const; // every pixel is one of the four shades, in whole 2x2 blocks
+    bool uniform() const;    // a single shade everywhere
+    void savePng(const std::string &path) const; // for looking at a failure
+};
+
+class Game {
+  public:
+    // Starts the game in a fresh working folder (with optional files put there first) and its
+    // own HOME, whose ALSA configuration writes everything played to sound.raw.
+    explicit Game(
+        const std::vector<std::pair<std::string, std::vector<unsigned char>>> &files = {});
+    ~Game(); // kills the game if it still runs, removes its folders
+
+    bool waitForWindow(double seconds = 20);
+    // Polls a screenshot until pred holds; false at the deadline. The last shot stays in last.
+    bool waitFor(const std::function<bool(const Shot &)> &pred, double seconds = 20);
+    Shot shot();
+    Shot last;
+
+    void key(const std::string &name);     // press and release, e.g. "space", "Escape", "Return"
+    void keyDown(const std::string &name); // hold
+    void keyUp(const std::string &name);
+    void close(); // the window's close button (WM_DELETE_WINDOW)
+
+    // Waits for the game to exit; -1 if it had to be killed at the deadline.
+    int waitExit(double seconds = 30);
+    bool running();
+
+    std::vector<unsigned char> file(const std::string &name) const; // empty if missing
+    bool hasFile(const std::string &name) const;
+    // Peak absolute 16-bit sample value in the captured sound from byte offset from on.
+    int soundPeak(size_t from = 0) const;
+    size_t soundBytes() const;
+    std::string output() const; // what the game printed on stdout and stderr
+    bool waitForFile(const std::string &name,
+                     const std::function<bool(const std::vector<unsigned char> &)> &pred,
+                     double seconds = 20);
+
+    std::string dir; // working folder
+
+  private:
+    pid_t pid = -1;
+    int status = 0;
+    bool exited = false;
+    unsigned long window = 0;
+};
+
+// Runs a command with the test display; returns its exit status.
+int runWithDisplay(const std::vector<std::string> &argv);
+// The display the harness's Xvfb serves, e.g. ":91".
+const std::string &testDisplay();
+// The binary under test.
+const char *gameBinary();

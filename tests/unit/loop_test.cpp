@@ -1,0 +1,210 @@
+// Main loop: merged ticks, the screen switch protocol, fade timings, the frame counter and the
+// loop's own achievements, driven with two screens of the test's own.
+#include "harness.h"
+
+#include "audio/sounds.h"
+#include "shell/ache.h"
+#include "shell/common.h"
+#include "shell/thegame.h"
+
+namespace {
+
+int initsA = 0, initsB = 0; // init routine calls
+int logicTicks = 0;         // per-frame calls that carried a tick
+int passesDrawn = 0;        // per-frame calls
+int finishedSeen = 0;       // transitionfinished acted on
+
+void procA() {
+    passesDrawn++;
+    if (timerblink) logicTicks++;
+    if (transitionfinished) {
+        finishedSeen++;
+        transitionfinished = 0;
+    }
+    rectfill(buffa, 100, 100, 110, 110, 1);
+}
+void initA() {
+    initsA++;
+    setPalState(6);
+    setSndState(6);
+    butnaps[0] = create_bitmap_ex(8, 4, 4);
+    butnaps[10] = NULL;
+}
+void procB() {
+    procA();
+}
+void initB() {
+    initsB++;
+    setPalState(6);
+    setSndState(6);
+}
+void goToA() {
+    procInit = initA;
+    nextProcGame = procA;
+}
+void goToB() {
+    procInit = initB;
+    nextProcGame = procB;
+}
+
+class LoopTest : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        initsA = initsB = logicTicks = passesDrawn = finishedSeen = 0;
+        startGame();
+        goToA(); // in place of the title screen
+    }
+    // Ticks until cond holds; the number of ticks it took.
+    template <class C> int after(C cond) { return ticksUntil(cond, 1000); }
+};
+
+TEST_F(LoopTest, TheFirstTickSwitchesToTheRequestedScreen) {
+    EXPECT_EQ(palstate, 6);
+    EXPECT_EQ(procGame, nullptr);
+    ticks(1);
+    EXPECT_EQ(procGame, procA);
+    EXPECT_EQ(prevProcGame, nullptr);
+    EXPECT_EQ(initsA, 1);
+    EXPECT_EQ(transi, 1);
+}
+
+TEST_F(LoopTest, FadeInTimings) {
+    ticks(1); // the switch
+    EXPECT_EQ(after([] { return palstate == 5; }), 1);
+    EXPECT_EQ(after([] { return palstate == 0; }), 55); // 56 after the switch
+    EXPECT_EQ(acceptinput, 0);
+    EXPECT_EQ(after([] { return acceptinput == 1; }), 11); // 67 after the switch
+    EXPECT_EQ(transi, 0);
+    EXPECT_EQ(finishedSeen, 1);
+    EXPECT_EQ(sndstate, 0);
+}
+
+TEST_F(LoopTest, FadeOutAndSwitchTimings) {
+    untilInputAccepted();
+    goToB();
+    EXPECT_EQ(after([] { return palstate == 1; }), 12); // the request is seen on the first tick
+    EXPECT_EQ(acceptinput, 0);
+    EXPECT_EQ(after([] { return palstate == 6; }), 55); // 66 after the request's tick
+    EXPECT_EQ(sndstate, 6);
+    EXPECT_EQ(after([] { return transi == 0; }), 11); // 77
+    EXPECT_EQ(procGame, procA);
+    EXPECT_EQ(after([] { return procGame == procB; }), 1); // 78: the switch
+    EXPECT_EQ(prevProcGame, procA);
+    EXPECT_EQ(initsB, 1);
+}
+
+TEST_F(LoopTest, SwitchDestroysSlotsZeroToNineOnly) {
+    untilInputAccepted();
+    BITMAP *keepMe = create_bitmap_ex(8, 2, 2);
+    butnaps[10] = keepMe;
+    ASSERT_NE(butnaps[0], nullptr);
+    goToB();
+    after([] { return procGame == procB; });
+    EXPECT_EQ(butnaps[0], nullptr);
+    EXPECT_EQ(butnaps[10], keepMe);
+    destroy_bitmap(keepMe);
+    butnaps[10] = NULL;
+}
+
+TEST_F(LoopTest, ANoticeHoldsTheFade) {
+    ticks(1);
+    ticks(12);
+    ASSERT_EQ(palstate, 4);
+    achecounter = 30; // as if a notice had just come to rest
+    ticks(25);
+    EXPECT_EQ(palstate, 4);
+    EXPECT_EQ(achecounter, 5);
+    ticks(5 + 9); // the notice ends on the 5th; then 10 more counted ticks
+    EXPECT_EQ(palstate, 4);
+    ticks(1);
+    EXPECT_EQ(palstate, 3);
+}
+
+TEST_F(LoopTest, LateTicksMergeIntoOnePass) {
+    untilInputAccepted();
+    int before = logicTicks;
+    timan60 = 5; // five timer periods went by during a slow pass
+    pass();
+    EXPECT_EQ(logicTicks, before + 1);
+    EXPECT_EQ(timan60, 0);
+    pass(); // nothing arrived since
+    EXPECT_EQ(logicTicks, before + 1);
+    EXPECT_EQ(timerblink, 0);
+}
+
+TEST_F(LoopTest, ScreensDrawOnEveryPassButAdvanceOnTicks) {
+    untilInputAccepted();
+    int drawn = passesDrawn, logic = logicTicks;
+    for (int i = 0; i < 3; i++) pass();
+    ticks(2);
+    EXPECT_EQ(passesDrawn, drawn + 5);
+    EXPECT_EQ(logicTicks, logic + 2);
+    EXPECT_EQ(pixel(105, 105), 1);
+    EXPECT_EQ(pixel(0, 0), 4);
+}
+
+TEST_F(LoopTest, TabTogglesTheFrameCounterOncePerPress) {
+    untilInputAccepted();
+    tap(KEY_TAB, 5);
+    EXPECT_EQ(dispfps, 1);
+    EXPECT_EQ(key[KEY_TAB], 0);
+    EXPECT_GT(countColour(1, 3, 3, 40, 7), 0); // "FPS" at the top left on other screens
+    tap(KEY_TAB);
+    EXPECT_EQ(dispfps, 0);
+}
+
+TEST_F(LoopTest, TheTimerCountsFramesPerSecond) {
+    tfps = 42;
+    tcx = 0;
+    for (int i = 0; i < 59; i++) timan60proc();
+    EXPECT_EQ(cfps, 0);
+    timan60proc();
+    EXPECT_EQ(cfps, 42);
+    EXPECT_EQ(tfps, 0);
+    EXPECT_EQ(tcx, 0);
+    EXPECT_EQ(timan60, 60);
+}
+
+TEST_F(LoopTest, KeysTypedDuringAFadeAreDroppedAndRaiseNothing) {
+    ticks(20);
+    keyDown(KEY_SPACE);
+    keyUp(KEY_SPACE);
+    untilInputAccepted();
+    EXPECT_FALSE(keypressed());
+    ticks(1);
+    EXPECT_EQ(newachievements[2] + achievements[2], 0);
+    keyDown(KEY_ENTER);
+    pass(); // the very pass that sees the key raises "PRESSED A BUTTON"
+    EXPECT_EQ(newachievements[2], 1);
+}
+
+TEST_F(LoopTest, AQuitShowsItsNoticeInFullThenFadesOutAndEnds) {
+    untilInputAccepted();
+    instaquit(); // the window's close button
+    ticks(1);    // the request raises "QUIT THE GAME" and starts the fade
+    EXPECT_EQ(newachievements[1], 1);
+    ticks(1); // committed: the notice starts and holds the fade
+    EXPECT_EQ(achievements[1], 1);
+    EXPECT_EQ(readFile("ache.dat").size(), 30u);
+    EXPECT_EQ(palstate, 0);
+    int notice = after([] { return achecounter == 0; });
+    EXPECT_EQ(notice, 119);
+    EXPECT_EQ(palstate, 0);
+    int rest = after([this] { return ended; });
+    EXPECT_EQ(rest, 77);
+    EXPECT_EQ(palstate, 6);
+    EXPECT_EQ(sndstate, 6);
+}
+
+TEST_F(LoopTest, AQuitDuringAFadeInWaitsForItsEnd) {
+    ticks(30);
+    instaquit();
+    int t = after([] { return acceptinput == 1; });
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(transi, 0);
+    ticks(1);
+    EXPECT_EQ(transi, 2);
+}
+
+} // namespace

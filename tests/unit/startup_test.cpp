@@ -1,0 +1,181 @@
+// Start-up: each failing step shows its own message and stops; later steps never run.
+#include "harness.h"
+
+#include "assets/smoothie.h"
+#include "audio/sounds.h"
+#include "screens/parts.h"
+#include "shell/thegame.h"
+
+namespace {
+
+// Which call a test makes fail; a test sets it before calling initTheGame.
+enum Fault {
+    NONE,
+    LIBRARY,
+    KEYBOARD,
+    GRAPHICS,
+    BUFFER,
+    TIMERS,
+    TICK,
+    SOUND,
+    DECODE,
+    GRAB,
+};
+Fault fault = NONE;
+int faultyFlavour = -1; // with DECODE: the flavour that decodes to nothing; with GRAB: the font
+int callsMade = 0;      // how many start-up calls ran
+
+int step(Fault f) {
+    callsMade++;
+    return fault == f ? -1 : 0;
+}
+int fakeLibrary() {
+    return step(LIBRARY);
+}
+int fakeKeyboard() {
+    return step(KEYBOARD);
+}
+int fakeGraphics() {
+    return step(GRAPHICS);
+}
+BITMAP *fakeBuffer() {
+    return step(BUFFER) ? NULL : create_bitmap_ex(8, 320, 240);
+}
+int fakeTimers() {
+    return step(TIMERS);
+}
+int fakeTick() {
+    return step(TICK);
+}
+int fakeSound() {
+    return step(SOUND);
+}
+void *fakeDecode(int flavour) {
+    return fault == DECODE && flavour == faultyFlavour ? NULL : smoothie(flavour);
+}
+int grabs = 0; // fonts grabbed in this start-up: 0 is the small font, 1 the large
+FONT *fakeGrab(BITMAP *b) {
+    return fault == GRAB && grabs++ == faultyFlavour ? NULL : grab_font_from_bitmap(b);
+}
+
+class StartupTest : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        saved = startupCalls;
+        startupCalls = {fakeLibrary, fakeKeyboard, fakeGraphics, fakeBuffer, fakeTimers,
+                        fakeTick,    fakeSound,    fakeDecode,   fakeGrab,   saved.message};
+        // Start-up makes these afresh; the harness's own come back afterwards.
+        keep = {buffa, sfont, lfont, wshadow, obs, prg0, prg1, shade};
+        buffa = NULL;
+        sfont = lfont = NULL;
+        wshadow = obs = prg0 = prg1 = shade = NULL;
+        fault = NONE;
+        callsMade = 0;
+    }
+    void releaseHandles() {
+        for (BITMAP **b : {&buffa, &wshadow, &obs, &prg0, &prg1, &shade}) {
+            if (*b) destroy_bitmap(*b);
+            *b = NULL;
+        }
+        for (FONT **f : {&sfont, &lfont}) {
+            if (*f) destroy_font(*f);
+            *f = NULL;
+        }
+    }
+    void TearDown() override {
+        releaseHandles();
+        buffa = keep.buffa;
+        sfont = keep.sfont;
+        lfont = keep.lfont;
+        wshadow = keep.wshadow;
+        obs = keep.obs;
+        prg0 = keep.prg0;
+        prg1 = keep.prg1;
+        shade = keep.shade;
+        startupCalls = saved;
+        GameTest::TearDown();
+    }
+    std::vector<std::string> run(Fault f, int flavour = -1) {
+        fault = f;
+        faultyFlavour = flavour;
+        grabs = 0;
+        shownMessages.clear();
+        EXPECT_EQ(initTheGame(), 0);
+        return shownMessages;
+    }
+    StartupCalls saved;
+    struct {
+        BITMAP *buffa;
+        FONT *sfont, *lfont;
+        BITMAP *wshadow, *obs, *prg0, *prg1, *shade;
+    } keep;
+};
+
+using Messages = std::vector<std::string>;
+
+TEST_F(StartupTest, EachFailingStepShowsItsMessageAndStops) {
+    struct Case {
+        Fault fault;
+        const char *message;
+        int callsMade; // the failing call is the last one made
+    } cases[] = {
+        {LIBRARY, "Could not init Allegro", 1},       {KEYBOARD, "Could not init keyboard", 2},
+        {GRAPHICS, "Could not set graphics mode", 3}, {BUFFER, "Could not create double buffer", 4},
+        {TIMERS, "Could not init timers", 5},         {TICK, "Could not init timer", 6},
+        {SOUND, "Could not init sound", 7},
+    };
+    for (const Case &c : cases) {
+        callsMade = 0;
+        EXPECT_EQ(run(c.fault), Messages{c.message});
+        EXPECT_EQ(callsMade, c.callsMade) << c.message;
+        EXPECT_EQ(sfont, nullptr) << "resources must not load after " << c.message;
+        releaseHandles();
+    }
+}
+
+TEST_F(StartupTest, AResourceFailureAddsASecondMessage) {
+    struct Case {
+        Fault fault;
+        int flavour;
+        const char *message;
+    } cases[] = {
+        {DECODE, 0, "Could not make smoothie with flavour 0"},
+        {GRAB, 0, "Smoothie with flavour 0 tastes bad"},
+        {DECODE, 1, "Could not make smoothie with flavour 1"},
+        {GRAB, 1, "Smoothie with flavour 1 tastes bad"},
+        {DECODE, 13, "Smoothie with flavour 13 tastes bad"},
+        {DECODE, 14, "Smoothie with flavour 14 tastes bad"},
+        {DECODE, 18, "Smoothie with flavour 18 tastes bad"},
+        {DECODE, 19, "Smoothie with flavour 19 tastes bad"},
+        {DECODE, 20, "Smoothie with flavour 20 tastes bad"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(c.fault, c.flavour), (Messages{c.message, "Could not load resources"}));
+        // What was made before the failure stays in its handle for shutdown to release.
+        if (c.flavour == 1 && c.fault == GRAB) {
+            EXPECT_NE(sfont, nullptr);
+            EXPECT_EQ(lfont, nullptr);
+        }
+        if (c.flavour == 19) {
+            EXPECT_NE(prg0, nullptr);
+            EXPECT_EQ(prg1, nullptr);
+            EXPECT_EQ(shade, nullptr);
+        }
+        releaseHandles();
+    }
+}
+
+TEST_F(StartupTest, ASuccessfulStartShowsNothing) {
+    uninitParts(); // start-up makes these again
+    uninitSound();
+    shownMessages.clear();
+    EXPECT_EQ(initTheGame(), 1);
+    EXPECT_TRUE(shownMessages.empty());
+    for (BITMAP *b : {wshadow, obs, prg0, prg1, shade, boo[0], boo[4]}) EXPECT_NE(b, nullptr);
+    EXPECT_NE(plonk, nullptr);
+    EXPECT_EQ(text_height(sfont), 5);
+    EXPECT_EQ(text_height(lfont), 12);
+}
+
+} // namespace

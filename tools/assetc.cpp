@@ -97,8 +97,7 @@ std::vector<Line> readSource(const std::string &path, bool glyphRows = false) {
         while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t'))
             s.pop_back();
         if (s.empty()) continue;
-        if (s[0] == '#' && !(glyphRows && s.find_first_not_of("#.") == std::string::npos))
-            continue;
+        if (s[0] == '#' && !(glyphRows && s.find_first_not_of("#.") == std::string::npos)) continue;
         lines.push_back({n, s});
     }
     return lines;

@@ -83,7 +83,9 @@ struct Line {
 };
 
 // Source lines without comments ('#' at the start) and without trailing blanks; empty lines go.
-std::vector<Line> readSource(const std::string &path) {
+// In a font, a glyph row such as "##.##" also starts with '#': with glyphRows set, a line made
+// only of '#' and '.' is data, not a comment.
+std::vector<Line> readSource(const std::string &path, bool glyphRows = false) {
     srcName = path;
     std::ifstream in(path);
     if (!in) fail(0, "cannot open");
@@ -94,7 +96,8 @@ std::vector<Line> readSource(const std::string &path) {
         n++;
         while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t'))
             s.pop_back();
-        if (s.empty() || s[0] == '#') continue;
+        if (s.empty()) continue;
+        if (s[0] == '#' && !(glyphRows && s.find_first_not_of("#.") == std::string::npos)) continue;
         lines.push_back({n, s});
     }
     return lines;
@@ -145,7 +148,7 @@ void writeArray(const std::string &out, int flavour, const std::string &from,
 }
 
 void compileFont(const std::string &src, const std::string &out) {
-    auto lines = readSource(src);
+    auto lines = readSource(src, true);
     size_t i = 0;
     int f = flavourOf(lines, i, FONT);
     int line = i < lines.size() ? lines[i].number : 0;

@@ -225,6 +225,10 @@ int initTheGame() {
     if (c.installKeyboard() != 0) return fail("Could not init keyboard");
     if (c.setGraphicsMode() != 0) return fail("Could not set graphics mode");
     set_window_title("Panacella");
+    // The game starts fully faded out; showing that at once spares the player a black window
+    // while the rest starts up.
+    setPalState(6);
+    if (screen) clear_to_color(screen, 4);
     if (!(buffa = c.createBuffer())) return fail("Could not create double buffer");
     if (c.installTimer() != 0) return fail("Could not init timers");
     if (c.installTick() != 0) return fail("Could not init timer");

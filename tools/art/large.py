@@ -160,17 +160,20 @@ def glow():
     cx, cy = (GLOW_W - 1) / 2, (GLOW_H - 1) / 2
     rx, ry = GLOW_W / 2, GLOW_H / 2
     # (outer radius of the ring, dots out of 16) from the rim inwards; inside the last ring the
-    # glow is solid shade 3 with a dotted shade-4 core.
+    # glow is solid shade 3, and the core carries shade-4 dots, a quarter of them, then half.
     rings = [(1.00, 2), (0.88, 4), (0.76, 8), (0.64, 12)]
-    solid, core = 0.52, 0.30
+    solid, core, heart = 0.52, 0.32, 0.18
     for y in range(GLOW_H):
         for x in range(GLOW_W):
             r = math.hypot((x - cx) / rx, (y - cy) / ry)
             if r > 1.0:
                 continue
-            t = BAYER[y % 4][x % 4]
-            if r < core:
-                g[y][x] = 4 if (x + y) % 2 == 0 else 3
+            # the dither is mirrored about both axes so the oval comes out symmetric
+            t = BAYER[min(y, GLOW_H - 1 - y) % 4][min(x, GLOW_W - 1 - x) % 4]
+            if r < heart:
+                g[y][x] = 4 if t < 8 else 3
+            elif r < core:
+                g[y][x] = 4 if t < 4 else 3
             elif r < solid:
                 g[y][x] = 3
             else:

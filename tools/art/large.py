@@ -33,9 +33,9 @@ def blank(w, h):
 LOGO_W = 156  # each half; the two meet at the screen's centre column
 LOGO_H = 58
 CAP = 55      # letter rows 0..54
-STEM = 7      # vertical strokes
-BAR = 6       # horizontal strokes
-MID = 25      # first row of the middle bars (rows 25..30)
+STEM = 7      # upright strokes
+BAR = 7       # horizontal strokes
+MID = 24      # first row of the middle bars (rows 24..30)
 FIRST = 26    # first letter column of the whole word (left half)
 GAP = 4
 
@@ -64,8 +64,10 @@ def letter_a(w):
     outer = box(0, 0, w - 1, CAP - 1, tl=11, tr=11, bl=2, br=2)
     upper = box(STEM, BAR, w - 1 - STEM, MID - 1, tl=6, tr=6)
     lower = box(STEM, MID + BAR, w - 1 - STEM, CAP - 1)
-    # the legs' inner foot corners are cut like the outer ones
-    feet = {(STEM, CAP - 1), (w - 1 - STEM, CAP - 1)}
+    # the legs' inner feet are cut like the outer ones
+    r = w - 1
+    feet = {(STEM - 1, CAP - 1), (STEM - 2, CAP - 1), (STEM - 1, CAP - 2)}
+    feet |= {(r - STEM + 1, CAP - 1), (r - STEM + 2, CAP - 1), (r - STEM + 1, CAP - 2)}
     return outer - upper - lower - feet
 
 
@@ -229,6 +231,8 @@ def vial():
             v[y][x] = 4  # the glass outline and the rim
         elif y >= LEVEL:
             v[y][x] = 3  # the remedy
+        elif y == LEVEL - 1 and not all(in_vial(x + dx, y) for dx in (-2, -1, 1, 2)):
+            v[y][x] = 3  # where it meets the glass the remedy's surface creeps up a row
         elif (x % 4, y % 8) in ((0, 0), (2, 4)):
             v[y][x] = 3  # the empty glass, lightly tinted
     # the highlight: a dotted line just inside the left-hand wall, from below the rim to where

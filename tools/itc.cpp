@@ -661,6 +661,7 @@ std::vector<unsigned char> build(Score &sc) {
         fail(sc.payloadLine, "the module needs " + std::to_string(o.b.size()) + " bytes, " +
                                  std::to_string(o.b.size() - sc.payload) +
                                  " more than its payload of " + std::to_string(sc.payload));
+    std::printf("%s: %zu of %d bytes\n", sc.file.c_str(), o.b.size(), sc.payload);
     o.b.resize(sc.payload, 0);
     return o.b;
 }

@@ -1,4 +1,4 @@
-// Pins what the asset catalogue (spec Part 2.2, encodings Part 2.1) fixes for the two fonts
+// Pins what the game relies on in the two fonts
 // (flavours 0, 1) and the small pictures: particles 2-6, pulses 9 and 10, menu cursor 12 and
 // window end marker 14. Each test decodes through smoothie, so it fails when a source drifts.
 // The harness's global environment (harness.cpp) has brought the library up and made the fonts.

@@ -371,8 +371,10 @@ void checkCell(const Score &sc, const Cell &c, const Line &l, int row, int ch,
     if (e == 'A' && c.param == 0) fail(l, at + "A00 would set speed 0");
     if (e == 'T' && c.param < 0x20)
         fail(l, at + "tempos below 32 (and tempo slides) are refused: T20..TFF");
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%02X", e, c.param & 255);
     if (e == 'B' && c.param >= (int)sc.orders.size())
-        fail(l, at + "B" + std::to_string(c.param) + " jumps past the order list");
+        fail(l, at + name + " jumps past the order list");
     if (e == 'C' && c.param >= 64) fail(l, at + "a break to row 64 or beyond");
     if (e == 'M' || e == 'N')
         fail(l, at + "channel volume belongs to the game's fades: use the volume column or D");

@@ -79,6 +79,7 @@ def letter_n(w):
         a = round(y * span / (CAP - 1))
         for x in range(a, a + STEM):
             px.add((x, y))
+    # the diagonal fills in the outer corners the stems had cut off: cut them again
     px -= {(0, 0), (1, 0), (0, 1)}
     px -= {(w - 1, CAP - 1), (w - 2, CAP - 1), (w - 1, CAP - 2)}
     return px
@@ -87,8 +88,9 @@ def letter_n(w):
 def letter_c(w):
     outer = box(0, 0, w - 1, CAP - 1, tl=9, bl=9, tr=2, br=2)
     counter = box(STEM, BAR, w - 1, CAP - 1 - BAR, tl=4, bl=4)
-    spurs = box(w - STEM, BAR, w - 1, BAR + 7, br=2) | box(w - STEM, CAP - BAR - 8, w - 1,
-                                                          CAP - BAR - 1, tr=2)
+    # short spurs hang from the ends of the arms so the letter reads as C, not as a bracket
+    spurs = box(w - STEM, BAR, w - 1, BAR + 7, br=2)
+    spurs |= box(w - STEM, CAP - BAR - 8, w - 1, CAP - BAR - 1, tr=2)
     return outer - (counter - spurs)
 
 
@@ -195,6 +197,8 @@ VIAL_W, VIAL_H = 81, 105
 # mouth to the closed end, ACROSS to the right-hand wall.
 AXIS = (-1 / math.sqrt(5), 2 / math.sqrt(5))
 ACROSS = (2 / math.sqrt(5), 1 / math.sqrt(5))
+# The vial sits left of its box's middle on purpose: the homeopathy screen drops its resting
+# glints in a band left of the box's diagonal, and they must land on the glass.
 MOUTH = (56.5, 11.5)   # centre of the mouth
 RADIUS = 19            # outer half-width of the tube
 LENGTH = 102           # mouth to the tip of the closed end
@@ -226,8 +230,7 @@ def vial():
     inside = {(x, y) for y in range(VIAL_H) for x in range(VIAL_W) if in_vial(x, y)}
     for (x, y) in inside:
         edge = any((x + dx, y + dy) not in inside for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
-        s, t = vial_frame(x, y)
-        if edge or s < 0.01:
+        if edge or vial_frame(x, y)[0] < 0.01:
             v[y][x] = 4  # the glass outline and the rim
         elif y >= LEVEL:
             v[y][x] = 3  # the remedy

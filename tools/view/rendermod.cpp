@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
     std::vector<short> pcm;
     pcm.reserve((size_t)frames * 2);
     sample_t **buf = allocate_sample_buffer(2, CHUNK);
-    double peak = 0, sum = 0;
+    double peak = 0, peakAt = 0, sum = 0;
     long clipped = 0;
     for (long done = 0; done < frames; done += CHUNK) {
         long n = frames - done < CHUNK ? frames - done : CHUNK;
@@ -101,7 +101,7 @@ int main(int argc, char **argv) {
             // The library's own conversion to 16 bits: 24-bit mix, rounded, then clamped.
             long s = (buf[0][i] + 0x80) >> 8;
             double x = std::fabs(s / 32768.0);
-            if (x > peak) peak = x;
+            if (x > peak) peak = x, peakAt = (done + i / 2) / double(RATE);
             sum += x * x;
             if (s > 32767 || s < -32768) clipped++;
             pcm.push_back((short)(s > 32767 ? 32767 : s < -32768 ? -32768 : s));
@@ -116,7 +116,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     double rms = pcm.empty() ? 0 : std::sqrt(sum / pcm.size());
-    std::printf("%s: %.2f s, peak %.1f dBFS, RMS %.1f dBFS, %ld clipped samples\n", argv[3],
-                frames / double(RATE), dB(peak), dB(rms), clipped);
+    std::printf("%s: %.2f s, peak %.1f dBFS at %.3f s, RMS %.1f dBFS, %ld clipped samples\n",
+                argv[3], frames / double(RATE), dB(peak), peakAt, dB(rms), clipped);
     return 0;
 }

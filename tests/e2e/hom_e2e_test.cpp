@@ -63,7 +63,8 @@ TEST(HomE2E, FastSuccussionCompletesTheFirstGoalWithOnePressAndSavesIt) {
         "ache.dat", [](const std::vector<unsigned char> &f) { return f.size() == 30 && f[14]; },
         10))
         << "COMPLETED 10 C POTENCY was not saved";
-    EXPECT_EQ(g.file("ache.dat")[14], 255);
+    std::vector<unsigned char> saved = g.file("ache.dat");
+    EXPECT_TRUE(saved.size() == 30 && saved[14] == 255);
     EXPECT_TRUE(g.waitFor(congratulations, 10)) << "no congratulations after the show";
     if (HasFailure()) g.last.savePng(g.dir + "/last.png"); // kept with KEEP_E2E=1
     g.close();

@@ -223,7 +223,9 @@ bool Game::waitForWindow(double seconds) {
         if (window) {
             XWindowAttributes a;
             if (XGetWindowAttributes(xdisplay(), window, &a) && a.map_state == IsViewable) {
-                run({"xdotool", "mousemove", "--sync", "320", "240"});
+                // No --sync: with the pointer already there (the previous game's window stood
+                // in the same place) xdotool would wait for a motion that never comes.
+                run({"xdotool", "mousemove", "320", "240"});
                 run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
                 return true;
             }

@@ -1,16 +1,360 @@
-// TEMPORARY scaffold so the game links while this screen is being written.
+// FAITH HEALING: hold space while a clock counts the chain; the longest chain is saved in
+// "max.dat".
 #include "screens/fth.h"
-#include "shell/thegame.h"
-#include "shell/common.h"
+
+#include <allegro.h>
+#include <cstdint>
+#include <cstdio>
+
+#include "assets/smoothie.h"
 #include "audio/sounds.h"
-void initFaithHealing() {
-    setPalState(6);
-    setSndState(6);
+#include "screens/amath.h"
+#include "screens/modes.h"
+#include "screens/titlescr.h"
+#include "shell/ache.h"
+#include "shell/common.h"
+#include "shell/drawkit.h"
+#include "shell/thegame.h"
+
+int curYears = 0;
+int curDays = 0;
+int maxYears = 0;
+int maxDays = 0;
+int maxHours = 0;
+int maxMinutes = 0;
+int maxSeconds = 0;
+int seccn = 0;
+int zoomer = 0;
+int newMaxChain = 0;
+
+namespace {
+
+const char *const MAX_FILE = "max.dat";
+const char *const MAX_TEMP = "max.dat.tmp";
+
+constexpr int CLOSEUP_TICKS = 5 * TICKS_PER_SECOND; // 300: zoom in 60, hold, zoom out 59
+constexpr int ZOOM_TICKS = TICKS_PER_SECOND;        // 60: the zoom in and the zoom out
+constexpr int FLASH_TICKS = TICKS_PER_SECOND;       // 60: "MAX CHAIN" flashes after a record
+constexpr int FAST_SECONDS = 99999;                 // what one held tick adds at fast speed
+constexpr int MAX_YEARS = 999;                      // the clock's years stop here
+
+constexpr int SCENE_W = 133, SCENE_H = 67; // the composed glow and chair
+constexpr int SCENE_CX = 160, SCENE_CY = 120;
+
+// The chain clock's units from seconds up. A unit over its limit carries into the next and earns
+// its achievement; the years carry nowhere and stop at MAX_YEARS instead.
+struct ClockUnit {
+    int *value;
+    int size; // counts per unit of the next field
+    int *next;
+    int ache;
+};
+const ClockUnit clockUnits[] = {
+    {&curSeconds, 60, &curMinutes, 9},
+    {&curMinutes, 60, &curHours, 10},
+    {&curHours, 24, &curDays, 11},
+    {&curDays, 365, &curYears, 12},
+};
+
+// The record file's fields in file order, each 1 or 2 bytes, low byte first.
+struct RecordField {
+    int *value;
+    int bytes;
+};
+const RecordField recordFields[] = {
+    {&maxSeconds, 1}, {&maxMinutes, 1}, {&maxHours, 1}, {&maxDays, 2}, {&maxYears, 2},
+};
+
+const char *const hintLines[] = {
+    "PRESS AND HOLD SPACE TO EXECUTE",
+    "WHATEVER ACTIONS ARE CONSIDERED",
+    "NECESSARY TO PERFORM FAITH HEALING",
+    "IN THE FAITH OF YOUR CHOOSING",
+};
+
+// The instructions page; an empty string is a blank line.
+const char *const infoLines[] = {
+    "YOUR GOAL IS TO PERFORM WHATEVER ACTIONS",
+    "ARE CONSIDERED NECESSARY TO PERFORM FAITH",
+    "HEALING IN THE FAITH OF YOUR CHOOSING",
+    "",
+    "THE DISEASE AND AILMENT CAN ALSO BE FREELY",
+    "CHOSEN",
+    "",
+    "WHEN THE DISEASE OR AILMENT HAS BEEN CURED",
+    "THE PERSON CURED WILL WALK FORWARD AND SIT",
+    "IN THAT CHAIR",
+};
+
+// Seconds in a chain below the year, as the record comparison sums them.
+uint32_t daySeconds(int days, int hours, int minutes, int seconds) {
+    return (uint32_t)seconds + 60u * (uint32_t)minutes + 3600u * (uint32_t)hours +
+           86400u * (uint32_t)days;
 }
-void procFaithHealing() {}
+
+// Carries every unit over its limit into the next, seconds first. Dividing gives the same clock
+// as carrying one unit at a time, without 1666 rounds for a fast tick.
+void normalise() {
+    for (const ClockUnit &u : clockUnits) {
+        if (*u.value < u.size) continue;
+        int carried = *u.value / u.size;
+        *u.value %= u.size;
+        raiseache(u.ache);
+        if (u.value == &curSeconds && zoomer == 0) zoomer = CLOSEUP_TICKS; // no restart
+        if (u.next == &curYears && curYears + carried > MAX_YEARS) {
+            curYears = MAX_YEARS;
+            raiseache(13);
+        } else {
+            *u.next += carried;
+        }
+    }
+}
+
+void advanceClock() {
+    if (fastheal) {
+        curSeconds += FAST_SECONDS;
+        normalise();
+        return;
+    }
+    // seccn starts from 0 with every chain, so a clock second is counted from the press.
+    if (++seccn > TICKS_PER_SECOND - 1) {
+        seccn -= TICKS_PER_SECOND;
+        curSeconds++;
+        normalise();
+    }
+}
+
+void consume(int k) {
+    key[k] = 0;
+}
+
+void quitWindowKeys() {
+    if (key[KEY_UP]) {
+        playSound(0);
+        if (--menusel < 0) menusel = 1;
+        consume(KEY_UP);
+    }
+    if (key[KEY_DOWN]) {
+        playSound(0);
+        if (++menusel > 1) menusel = 0;
+        consume(KEY_DOWN);
+    }
+    if (key[KEY_ENTER] || key[KEY_SPACE]) {
+        playSound(1);
+        if (menusel == 0)
+            menuOpen = 0;
+        else
+            goToAftermath(); // the window stays up, without its cursor, during the fade-out
+        consume(KEY_ENTER);
+        consume(KEY_SPACE);
+    }
+}
+
+void tickLogic() {
+    if (!menuOpen && zoomer > 0) zoomer--; // the close-up stands still behind the quit window
+    if (newMaxChain > 0) newMaxChain--;
+    if (!acceptinput) return;
+    if (juststarted) {
+        showinfo = 1;
+        juststarted = 0;
+    }
+    if (showinfo) {
+        if (key[KEY_ENTER] || key[KEY_SPACE]) {
+            showinfo = 0;
+            consume(KEY_ENTER);
+            consume(KEY_SPACE);
+        }
+        return;
+    }
+    if (menuOpen) {
+        quitWindowKeys();
+        return;
+    }
+    if (key[KEY_SPACE]) {
+        raiseache(8);
+        started = 1;
+        advanceClock();
+        return;
+    }
+    if (started) {
+        seccn = 0;
+        started = 0;
+        newResult();
+    }
+    // Escape is left set: it means nothing inside the quit window, and a held space hides it.
+    if (key[KEY_ESC]) {
+        menuOpen = 1;
+        menusel = 0;
+    }
+}
+
+// Text with its shadow: first in shade 3 one pixel lower, then in its own shade.
+void centredWithShadow(FONT *f, const char *s, int y, int colour) {
+    textout_centre_ex(buffa, f, s, 160, y + 1, 3, -1);
+    textout_centre_ex(buffa, f, s, 160, y, colour, -1);
+}
+
+void drawScene() {
+    BITMAP *scene = butnaps[3];
+    if (!scene) return;
+    if (zoomer == 0) {
+        draw_sprite(buffa, scene, SCENE_CX - scene->w / 2, SCENE_CY - scene->h / 2);
+        return;
+    }
+    double z = zoomer, s;
+    if (z > CLOSEUP_TICKS - ZOOM_TICKS)
+        s = 2 - (z - (CLOSEUP_TICKS - ZOOM_TICKS)) / ZOOM_TICKS;
+    else if (z >= ZOOM_TICKS)
+        s = 2;
+    else
+        s = 1 + z / ZOOM_TICKS;
+    masked_stretch_blit(scene, buffa, 0, 0, scene->w, scene->h,
+                        SCENE_CX - (int)(scene->w * 0.5 * s), SCENE_CY - (int)(scene->h * 0.5 * s),
+                        (int)(scene->w * s), (int)(scene->h * s));
+    drawWindow(4, 30, 315, 38, 1, 0, 0);
+    textout_centre_ex(buffa, sfont, "ACTION CLOSE UP", 160, 32, 2, -1);
+}
+
+void drawHint() {
+    drawWindow(49, 174, 272, 200, 1, 1, 0);
+    int step = text_height(sfont) + 1;
+    for (int i = 0; i < 4; i++) textout_ex(buffa, sfont, hintLines[i], 68, 176 + i * step, 2, -1);
+}
+
+void drawQuitWindow() {
+    drawShade(1);
+    drawWindow(101, 80, 218, 151, 1, 0, 0);
+    textout_centre_ex(buffa, lfont, "REALLY QUIT", 160, 82, 2, -1);
+    textout_centre_ex(buffa, sfont, "LIVES DEPEND ON YOU", 160, 102, 2, -1);
+    textout_centre_ex(buffa, sfont, "DO NOT BE A QUITTER", 160, 108, 2, -1);
+    centredWithShadow(lfont, "NO", 121, 1);
+    centredWithShadow(lfont, "YES", 136, 1);
+    BITMAP *cursor = butnaps[2];
+    if (cursor && nextProcGame == procFaithHealing) {
+        int y = 127 + 15 * menusel - cursor->h / 2;
+        draw_sprite(buffa, cursor, 130 - cursor->w / 2, y);
+        draw_sprite(buffa, cursor, 190 - cursor->w / 2, y);
+    }
+}
+
+void drawInstructions() {
+    drawWindow(30, 70, 290, 178, 1, 0, 0);
+    centredWithShadow(lfont, "FAITH HEALING", 72, 1);
+    int hs = text_height(sfont);
+    int y = 82 + text_height(lfont);
+    for (const char *line : infoLines) {
+        textout_centre_ex(buffa, sfont, line, 160, y, 2, -1);
+        y += hs + 2;
+    }
+    y -= hs + 2; // back to the last line
+    centredWithShadow(sfont, "PRESS SPACE TO CONTINUE", y + 2 * hs + 4, 1);
+}
+
+// The glow and the chair in one picture, so the close-up scales them together.
+void buildScene() {
+    BITMAP *scene = create_bitmap_ex(8, SCENE_W, SCENE_H);
+    butnaps[3] = scene;
+    if (!scene) return;
+    clear_to_color(scene, 0);
+    if (butnaps[0]) draw_sprite(scene, butnaps[0], 0, 31);
+    if (butnaps[1]) draw_sprite(scene, butnaps[1], 53, 0);
+}
+
+} // namespace
+
 void goToFaithHealing() {
     procInit = initFaithHealing;
     nextProcGame = procFaithHealing;
 }
-int curYears, curDays, maxYears, maxDays, maxHours, maxMinutes, maxSeconds, seccn, zoomer,
-    newMaxChain;
+
+void initFaithHealing() {
+    setPalState(6);
+    setSndState(6);
+    curYears = curDays = curHours = curMinutes = curSeconds = 0;
+    maxYears = maxDays = maxHours = maxMinutes = maxSeconds = 0;
+    seccn = menuOpen = started = newMaxChain = 0;
+    butnaps[0] = (BITMAP *)smoothie(15);
+    butnaps[1] = (BITMAP *)smoothie(16);
+    butnaps[2] = (BITMAP *)smoothie(12);
+    buildScene();
+    loadmax();
+    juststarted = 1;
+    showinfo = 0;
+    zoomer = 0;
+}
+
+void procFaithHealing() {
+    drawBasicGameplay();
+    textout_ex(buffa, sfont, "ELAPSED", 3, 3, 2, -1);
+    bool flash = newMaxChain > 0 && newMaxChain % 4 == 0;
+    textout_ex(buffa, sfont, "MAX CHAIN", 264, 3, flash ? 1 : 2, -1);
+    textout_ex(buffa, sfont, "PROGRESS", 3, 219, 2, -1);
+
+    if (transitionfinished) {
+        // The clock module has no event handler: its beat drifts from the displayed seconds.
+        loadTrack(17);
+        asdf(NULL);
+        startTrack();
+        transitionfinished = 0;
+    }
+    if (timerblink) tickLogic();
+
+    drawScene();
+    if (!juststarted && !showinfo && !started) drawHint();
+    drawBar(3, 316, 225, 0, 1, 0); // nothing is ever cured
+    displaytime(3, 9, &curYears, &curDays, &curHours, &curMinutes, &curSeconds);
+    displaytime(180, 9, &maxYears, &maxDays, &maxHours, &maxMinutes, &maxSeconds);
+    if (menuOpen) drawQuitWindow();
+    if (showinfo) drawInstructions();
+}
+
+// Years compare first: more years is a record even with fewer days. An equal chain is none.
+void newResult() {
+    bool record = false;
+    if (curYears > maxYears) {
+        maxYears = curYears;
+        record = true;
+    } else if (curYears == maxYears && daySeconds(curDays, curHours, curMinutes, curSeconds) >
+                                           daySeconds(maxDays, maxHours, maxMinutes, maxSeconds)) {
+        record = true;
+    }
+    if (record) {
+        maxDays = curDays;
+        maxHours = curHours;
+        maxMinutes = curMinutes;
+        maxSeconds = curSeconds;
+        newMaxChain = FLASH_TICKS;
+        savemax();
+    }
+    curYears = curDays = curHours = curMinutes = curSeconds = 0;
+}
+
+// A short file sets the fields it covers; a two-byte field cut after its first byte takes that
+// byte alone. Values are taken as they are.
+void loadmax() {
+    FILE *f = std::fopen(MAX_FILE, "rb");
+    if (!f) return;
+    for (const RecordField &r : recordFields) {
+        int lo = std::fgetc(f);
+        if (lo == EOF) break;
+        *r.value = lo;
+        if (r.bytes == 1) continue;
+        int hi = std::fgetc(f);
+        if (hi == EOF) break;
+        *r.value |= hi << 8;
+    }
+    std::fclose(f);
+}
+
+// The record goes to a temporary file first and is renamed over "max.dat" only once it is
+// complete, so a write that fails part-way never costs the record already saved.
+void savemax() {
+    FILE *f = std::fopen(MAX_TEMP, "wb");
+    if (!f) return;
+    bool ok = true;
+    for (const RecordField &r : recordFields)
+        for (int b = 0; b < r.bytes && ok; b++)
+            ok = std::fputc((*r.value >> (8 * b)) & 255, f) != EOF;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(MAX_TEMP, MAX_FILE) != 0) std::remove(MAX_TEMP);
+}

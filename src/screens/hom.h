@@ -6,6 +6,7 @@ extern int curGoal;           // potency to reach: 10, 20, 50, 100, 200, 500 or 
 extern int succussions;       // counted succussions at this level, 0..10
 extern long score;            // points
 extern int succusstimer;      // ticks of shaking left, 120..0
+extern int xdev, ydev;        // vial jitter in pixels while shaking, -5..6
 extern int startingtimer;     // countdown ticks left, 90..0
 extern int levelending;       // 1 while the level-end animation runs
 extern int levelendingcnt;    // level-end animation ticks, 0..120
@@ -14,6 +15,8 @@ extern int dilutionendingcnt; // completion show ticks, 0..120
 extern int showcongrats;      // 1 while the congratulations window is shown
 extern int released;          // 1 once no succuss key has been seen down since the last press
 extern int seccounter;        // ticks of play not yet turned into a second, 0..59
+extern int goingout;          // 1 once the mode has seen that another screen was requested
+extern int originvert;        // the player's invertpalette option as it was at entry, 0 or 1
 
 void goToHomeopathy();
 void initHomeopathy();

@@ -45,6 +45,7 @@ void drawParticles() {
                     : r >= 0.4f ? boo[2]
                     : r >= 0.2f ? boo[3]
                                 : boo[4];
+        if (!b) continue; // a picture that failed to decode is left out, not dereferenced
         draw_sprite(buffa, b, (int)p.x - b->w / 2, (int)p.y - b->h / 2);
     }
 }

@@ -2,6 +2,7 @@
 #include "shell/thegame.h"
 
 #include <allegro.h>
+#include <cstring>
 #include <initializer_list>
 
 #include "assets/smoothie.h"
@@ -91,6 +92,36 @@ bool loadPicture(int flavour, BITMAP **dst, const char *tastesBad) {
     return *dst ? true : fail(tastesBad);
 }
 
+// What the window shows now: a copy of the picture last sent and its palette. Most passes draw
+// the same picture as the one before (logic only moves on ticks), and sending it again would
+// only cost the processor time of the stretch and of the window system's conversion.
+BITMAP *shown = NULL;
+BITMAP *shownOn = NULL; // the screen bitmap the copy was sent to
+PALETTE shownPalette;
+
+bool sameAsShown(const PALETTE pal) {
+    if (!shown || shownOn != screen) return false;
+    if (std::memcmp(pal, shownPalette, sizeof(PALETTE)) != 0) return false;
+    for (int y = 0; y < 240; y++)
+        if (std::memcmp(buffa->line[y], shown->line[y], 320) != 0) return false;
+    return true;
+}
+
+// Stretches the picture onto the window, every buffer pixel a 2x2 block, unless the window
+// already shows exactly this.
+void present() {
+    if (!screen) return;
+    PALETTE pal;
+    get_palette(pal);
+    if (sameAsShown(pal)) return;
+    stretch_blit(buffa, screen, 0, 0, 320, 240, 0, 0, 640, 480);
+    if (!shown) shown = create_bitmap_ex(8, 320, 240);
+    if (!shown) return;
+    blit(buffa, shown, 0, 0, 0, 0, 320, 240);
+    std::memcpy(shownPalette, pal, sizeof(PALETTE));
+    shownOn = screen;
+}
+
 // Returns 0 when the game has ended (a NULL screen was switched to).
 int transitionStep() {
     if (transi != 0) {
@@ -162,7 +193,7 @@ void drawStep() {
         textprintf_ex(buffa, sfont, 3, y + 1, inMode ? 1 : 3, -1, "FPS %d", cfps.load());
         textprintf_ex(buffa, sfont, 3, y, inMode ? 4 : 1, -1, "FPS %d", cfps.load());
     }
-    if (screen) stretch_blit(buffa, screen, 0, 0, 320, 240, 0, 0, 640, 480);
+    present();
 }
 
 } // namespace
@@ -194,6 +225,10 @@ int initTheGame() {
     if (c.installKeyboard() != 0) return fail("Could not init keyboard");
     if (c.setGraphicsMode() != 0) return fail("Could not set graphics mode");
     set_window_title("Panacella");
+    // The game starts fully faded out; showing that at once spares the player a black window
+    // while the rest starts up.
+    setPalState(6);
+    if (screen) clear_to_color(screen, 4);
     if (!(buffa = c.createBuffer())) return fail("Could not create double buffer");
     if (c.installTimer() != 0) return fail("Could not init timers");
     if (c.installTick() != 0) return fail("Could not init timer");
@@ -220,6 +255,8 @@ void uninitTheGame() {
     }
     if (buffa) destroy_bitmap(buffa);
     buffa = NULL;
+    if (shown) destroy_bitmap(shown);
+    shown = NULL;
     allegro_exit();
 }
 

@@ -19,6 +19,14 @@
 #include "shell/thegame.h"
 
 std::vector<std::string> shownMessages;
+std::vector<const SAMPLE *> playedSamples;
+
+// The unit tests link with --wrap=play_sample: the game's every sound passes through here.
+extern "C" int __real_play_sample(const SAMPLE *spl, int vol, int pan, int freq, int loop);
+extern "C" int __wrap_play_sample(const SAMPLE *spl, int vol, int pan, int freq, int loop) {
+    playedSamples.push_back(spl);
+    return __real_play_sample(spl, vol, pan, freq, loop);
+}
 
 namespace {
 
@@ -75,6 +83,7 @@ void GameTest::SetUp() {
     for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
     clear_keybuf();
     shownMessages.clear();
+    playedSamples.clear();
     invertpalette = 0;
     fastheal = fastsuccuss = 0;
     interrupted = 0;

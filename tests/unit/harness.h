@@ -10,6 +10,8 @@
 
 // Messages start-up showed since the last clear (the real ones go to allegro_message).
 extern std::vector<std::string> shownMessages;
+// Every sample the game started playing since the test began, in order (play_sample is wrapped).
+extern std::vector<const SAMPLE *> playedSamples;
 
 class GameTest : public ::testing::Test {
   protected:

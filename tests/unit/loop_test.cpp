@@ -208,3 +208,54 @@ TEST_F(LoopTest, AQuitDuringAFadeInWaitsForItsEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// The window as a memory bitmap, so a test can see what each pass sends to it.
+class WindowTest : public LoopTest {
+  protected:
+    void SetUp() override {
+        LoopTest::SetUp();
+        saved = screen;
+        screen = create_bitmap_ex(8, 640, 480);
+        clear_to_color(screen, 0);
+    }
+    void TearDown() override {
+        destroy_bitmap(screen);
+        screen = saved;
+        LoopTest::TearDown();
+    }
+    // The window shows buffa doubled, pixel for pixel.
+    bool windowShowsPicture() {
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                if (getpixel(screen, x, y) != getpixel(buffa, x / 2, y / 2)) return false;
+        return true;
+    }
+    BITMAP *saved = NULL;
+};
+
+TEST_F(WindowTest, TheWindowAlwaysShowsTheLatestPicture) {
+    for (int t = 0; t < 80; t++) {
+        ticks(1);
+        ASSERT_TRUE(windowShowsPicture()) << "after tick " << t;
+        pass();
+        ASSERT_TRUE(windowShowsPicture()) << "after a pass without a tick at " << t;
+    }
+    tap(KEY_TAB); // the frame counter changes the picture
+    EXPECT_TRUE(windowShowsPicture());
+}
+
+TEST_F(WindowTest, AnUnchangedPictureIsNotSentAgain) {
+    untilInputAccepted();
+    pass();
+    putpixel(screen, 0, 0, 9); // a mark the next send would paint over
+    pass();
+    EXPECT_EQ(getpixel(screen, 0, 0), 9);
+    RGB c = {1, 1, 1, 0};
+    set_color(7, &c); // a palette change alone is sent
+    pass();
+    EXPECT_EQ(getpixel(screen, 0, 0), 4);
+}
+
+} // namespace

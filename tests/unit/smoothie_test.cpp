@@ -9,7 +9,6 @@
 
 namespace {
 
-const int fontFlavours[] = {0, 1};
 const int blobFlavours[] = {11, 17, 21, 23, 24};
 const int pictureFlavours[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 18, 19, 20, 22};
 

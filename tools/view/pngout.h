@@ -31,8 +31,11 @@ inline void chunk(FILE *f, const char *type, const std::vector<unsigned char> &d
     std::fwrite(c.data(), 1, 4, f);
 }
 
-// rgb holds w * h pixels, 3 bytes each, rows top first. Returns false if the file can't be made.
-inline bool write(const char *path, int w, int h, const std::vector<unsigned char> &rgb) {
+// rgb holds w * h pixels, 3 bytes each (4 with alpha), rows top first. Returns false if the file
+// can't be made.
+inline bool write(const char *path, int w, int h, const std::vector<unsigned char> &rgb,
+                  bool alpha = false) {
+    const int bpp = alpha ? 4 : 3;
     FILE *f = std::fopen(path, "wb");
     if (!f) return false;
     static const unsigned char sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -40,13 +43,13 @@ inline bool write(const char *path, int w, int h, const std::vector<unsigned cha
     std::vector<unsigned char> ihdr;
     put32(ihdr, (uint32_t)w);
     put32(ihdr, (uint32_t)h);
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
+    ihdr.insert(ihdr.end(), {8, (unsigned char)(alpha ? 6 : 2), 0, 0, 0}); // 8-bit RGB(A)
     chunk(f, "IHDR", ihdr);
     std::vector<unsigned char> raw; // filter byte 0, then the row
     for (int y = 0; y < h; y++) {
         raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + (size_t)y * w * 3,
-                   rgb.begin() + (size_t)(y + 1) * w * 3);
+        raw.insert(raw.end(), rgb.begin() + (size_t)y * w * bpp,
+                   rgb.begin() + (size_t)(y + 1) * w * bpp);
     }
     std::vector<unsigned char> z = {0x78, 0x01};
     for (size_t pos = 0; pos < raw.size() || pos == 0;) {

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int SHEET_W = 1400;
-constexpr int SHEET_H = 1900;
+constexpr int SHEET_H = 2400;
 constexpr int CHECK_A = 5, CHECK_B = 6; // palette entries showing transparency as a grey checker
 constexpr int INK = 1;
 
@@ -97,6 +97,36 @@ void drawTitle(BITMAP *sheet, Flow &flow, int ly, int px, const char *label) {
         if (b) destroy_bitmap(b);
 }
 
+// A picture as a game screen shows it: on the shade-2 play area, with a margin, at 4x.
+void drawOnPlayArea(BITMAP *sheet, Flow &flow, BITMAP *pic, const char *label) {
+    if (!pic) return;
+    constexpr int margin = 10, scale = 4;
+    BITMAP *area = create_bitmap_ex(8, pic->w + 2 * margin, pic->h + 2 * margin);
+    clear_to_color(area, 2);
+    draw_sprite(area, pic, margin, margin);
+    int x, y;
+    flow.place(area->w * scale, area->h * scale + 12, x, y);
+    textprintf_ex(sheet, font, x, y, INK, -1, "%s", label);
+    stretch_blit(area, sheet, 0, 0, area->w, area->h, x, y + 12, area->w * scale, area->h * scale);
+    destroy_bitmap(area);
+}
+
+// The faith-healing scene composed the way its screen builds it: the glow at (0, 31), then the
+// chair at (53, 0), on a transparent 133 x 67 picture.
+void drawScene(BITMAP *sheet, Flow &flow) {
+    BITMAP *glow = (BITMAP *)smoothie(15), *chair = (BITMAP *)smoothie(16);
+    if (glow && chair) {
+        BITMAP *scene = create_bitmap_ex(8, 133, 67);
+        clear_to_color(scene, 0);
+        draw_sprite(scene, glow, 0, 31);
+        draw_sprite(scene, chair, 53, 0);
+        drawOnPlayArea(sheet, flow, scene, "faith healing scene on the play area");
+        destroy_bitmap(scene);
+    }
+    for (BITMAP *b : {glow, chair})
+        if (b) destroy_bitmap(b);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -116,6 +146,10 @@ int main(int argc, char **argv) {
     drawFont(sheet, flow, 0, 4);
     drawFont(sheet, flow, 1, 3);
     for (int f : pictureFlavours) drawPicture(sheet, flow, f);
+    drawScene(sheet, flow);
+    BITMAP *vial = (BITMAP *)smoothie(22);
+    drawOnPlayArea(sheet, flow, vial, "vial on the play area");
+    if (vial) destroy_bitmap(vial);
     drawTitle(sheet, flow, 120, 200, "title: logo holding, large pulse");
     drawTitle(sheet, flow, 45, 110, "title: logo risen (menu), small pulse");
     int usedH = flow.y + flow.rowH + 10;

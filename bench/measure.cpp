@@ -1,0 +1,222 @@
+// Measures, under a private Xvfb, what the game costs against a bare Allegro loop in the same run:
+// time from exec to the first picture in the window, processor time per wall second while idle
+// (the game on its title menu), and peak memory.
+//
+//   build/measure <panacella binary> <bareloop binary> [idle seconds]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string display;
+pid_t xvfb = -1;
+std::string home; // a HOME whose ALSA configuration plays into /dev/null
+
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void startXvfb() {
+    for (int n = 150 + getpid() % 50; n < 260; n++) {
+        if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
+        display = ":" + std::to_string(n);
+        xvfb = fork();
+        if (xvfb == 0) {
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", (char *)NULL);
+            _exit(127);
+        }
+        auto t0 = Clock::now();
+        while (since(t0) < 10) {
+            if (Display *d = XOpenDisplay(display.c_str())) {
+                XCloseDisplay(d);
+                return;
+            }
+            if (waitpid(xvfb, NULL, WNOHANG) == xvfb) break;
+            usleep(20000);
+        }
+    }
+    std::fprintf(stderr, "measure: could not start Xvfb\n");
+    std::exit(1);
+}
+
+Window findNamed(Display *d, Window w, const char *name) {
+    char *n = NULL;
+    if (XFetchName(d, w, &n) && n) {
+        bool m = std::strcmp(n, name) == 0;
+        XFree(n);
+        if (m) return w;
+    }
+    Window root, parent, *kids = NULL;
+    unsigned nk = 0;
+    if (!XQueryTree(d, w, &root, &parent, &kids, &nk)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < nk && !found; i++) found = findNamed(d, kids[i], name);
+    if (kids) XFree(kids);
+    return found;
+}
+
+pid_t launch(const std::string &bin, const std::string &dir) {
+    pid_t p = fork();
+    if (p == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execl(bin.c_str(), bin.c_str(), (char *)NULL);
+        _exit(127);
+    }
+    return p;
+}
+
+void stop(pid_t p) {
+    kill(p, SIGKILL);
+    waitpid(p, NULL, 0);
+}
+
+// Seconds from exec until the window shows the background shade somewhere in its middle.
+double timeToFirstPicture(const std::string &bin, const char *title, const std::string &dir) {
+    Display *d = XOpenDisplay(display.c_str());
+    if (!d) return -1;
+    auto t0 = Clock::now();
+    pid_t p = launch(bin, dir);
+    double t = -1;
+    while (since(t0) < 20) {
+        Window w = findNamed(d, DefaultRootWindow(d), title);
+        XWindowAttributes a;
+        if (w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
+            XImage *img = XGetImage(d, w, 320, 20, 1, 1, AllPlanes, ZPixmap);
+            if (img) {
+                unsigned long px = XGetPixel(img, 0, 0);
+                XDestroyImage(img);
+                if (px == 0xEBDB9E) { // (58, 54, 39) widened to 8 bits: the background shade
+                    t = since(t0);
+                    break;
+                }
+            }
+        }
+        usleep(500);
+    }
+    stop(p);
+    XCloseDisplay(d);
+    return t;
+}
+
+double cpuSeconds(pid_t p) {
+    std::ifstream f("/proc/" + std::to_string(p) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t close = s.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    size_t pos = close + 2;
+    while (pos < s.size()) {
+        size_t e = s.find(' ', pos);
+        if (e == std::string::npos) e = s.size();
+        fields.push_back(s.substr(pos, e - pos));
+        pos = e + 1;
+    }
+    // Fields from the state on: utime and stime are the 12th and 13th.
+    if (fields.size() < 13) return 0;
+    return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / sysconf(_SC_CLK_TCK);
+}
+
+long peakKiB(pid_t p) {
+    std::ifstream f("/proc/" + std::to_string(p) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+struct Idle {
+    double cpuPerSecond;
+    long peak;
+};
+
+// Processor seconds per wall second over a stretch of idling, after a settling time.
+Idle idle(const std::string &bin, const std::string &dir, double settle, double seconds) {
+    pid_t p = launch(bin, dir);
+    std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+    double c0 = cpuSeconds(p);
+    auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    double used = cpuSeconds(p) - c0;
+    Idle r = {used / since(t0), peakKiB(p)};
+    stop(p);
+    return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: measure <panacella> <bareloop> [idle seconds]\n");
+        return 2;
+    }
+    char full[2][4096];
+    if (!realpath(argv[1], full[0]) || !realpath(argv[2], full[1])) {
+        std::fprintf(stderr, "measure: no such binary\n");
+        return 2;
+    }
+    std::string game = full[0], bare = full[1];
+    double seconds = argc > 3 ? std::atof(argv[3]) : 10;
+    char tmpl[] = "/tmp/panacella-measure-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    std::string root = tmpl;
+    home = root;
+    std::ofstream(root + "/.asoundrc")
+        << "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" format \"raw\" }\n";
+    startXvfb();
+
+    std::vector<double> gameStart, bareStart;
+    for (int i = 0; i < 7; i++) {
+        std::string dir = root + "/start" + std::to_string(i);
+        mkdir(dir.c_str(), 0755);
+        gameStart.push_back(timeToFirstPicture(game, "Panacella", dir));
+        bareStart.push_back(timeToFirstPicture(bare, "Bare loop", dir));
+    }
+    // The title sequence takes about six seconds; the menu is idle after that.
+    Idle g = idle(game, root, 8, seconds);
+    Idle b = idle(bare, root, 2, seconds);
+
+    double gs = median(gameStart), bs = median(bareStart);
+    std::printf("| Measure | Game | Bare loop | Ratio | Goal |\n|---|---|---|---|---|\n");
+    std::printf(
+        "| Start-up to first picture (median of 7) | %.1f ms | %.1f ms | %.2fx | at most 1.2x |\n",
+        gs * 1000, bs * 1000, gs / bs);
+    std::printf(
+        "| Processor time idle, per wall second | %.3f s | %.3f s | %.2fx | at most 0.3x |\n",
+        g.cpuPerSecond, b.cpuPerSecond, g.cpuPerSecond / b.cpuPerSecond);
+    std::printf("| Peak memory (VmHWM) | %ld KiB | %ld KiB | %.2fx | at most 1.5x |\n", g.peak,
+                b.peak, (double)g.peak / b.peak);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, NULL, 0);
+    std::string cmd = "rm -rf '" + root + "'";
+    return std::system(cmd.c_str()) == 0 ? 0 : 1;
+}

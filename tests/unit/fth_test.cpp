@@ -1,0 +1,387 @@
+// Faith healing: the chain clock at both speeds, records, the screen's states, the quit window,
+// the close-up and the record flash, driven by key replays.
+#include "harness.h"
+
+#include "screens/amath.h"
+#include "screens/fth.h"
+#include "screens/modes.h"
+#include "screens/titlescr.h"
+#include "shell/ache.h"
+#include "shell/thegame.h"
+
+namespace {
+
+struct Clock {
+    int y, d, h, m, s;
+    bool operator==(const Clock &o) const {
+        return y == o.y && d == o.d && h == o.h && m == o.m && s == o.s;
+    }
+};
+
+std::ostream &operator<<(std::ostream &o, const Clock &c) {
+    return o << c.y << "y " << c.d << "d " << c.h << "h " << c.m << "m " << c.s << "s";
+}
+
+class FthTest : public GameTest {
+  protected:
+    // On the screen, faded in, past the instructions: idle, with the hint box.
+    void SetUp() override {
+        GameTest::SetUp();
+        startGame();
+        goToFaithHealing();
+        ASSERT_GE(untilInputAccepted(), 0);
+        ASSERT_EQ(procGame, procFaithHealing);
+        ASSERT_EQ(showinfo, 1);
+        tap(KEY_ENTER);
+        ASSERT_EQ(showinfo, 0);
+    }
+    static bool raised(int n) { return newachievements[n] || achievements[n]; }
+    static Clock chain() { return {curYears, curDays, curHours, curMinutes, curSeconds}; }
+    static Clock record() { return {maxYears, maxDays, maxHours, maxMinutes, maxSeconds}; }
+    // The hint box's inside, left of its marker: shade 4 when shown, the play area's 2 when not.
+    bool hintShown() const { return pixel(50, 175) == 4; }
+    // Shade-1 pixels of the "MAX CHAIN" label: some while it flashes.
+    int labelDark() const { return countColour(1, 264, 3, 317, 7); }
+};
+
+TEST_F(FthTest, FiftyNineHeldTicksLeaveTheClockAtZeroAndSetNoRecord) {
+    replay("+SPACE 59");
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(hintShown());
+    EXPECT_EQ(chain(), (Clock{0, 0, 0, 0, 0}));
+    replay("-SPACE 1");
+    EXPECT_EQ(started, 0);
+    EXPECT_TRUE(hintShown());
+    EXPECT_EQ(record(), (Clock{0, 0, 0, 0, 0}));
+    EXPECT_EQ(newMaxChain, 0);
+    EXPECT_FALSE(fileExists("max.dat"));
+    EXPECT_TRUE(raised(8)); // "FOLLOWED INSTRUCTIONS" comes with the first held tick
+}
+
+TEST_F(FthTest, TheSixtiethHeldTickShowsOneSecondAndTheReleaseSavesIt) {
+    replay("+SPACE 60");
+    EXPECT_EQ(chain(), (Clock{0, 0, 0, 0, 1}));
+    replay("60");
+    EXPECT_EQ(chain(), (Clock{0, 0, 0, 0, 2}));
+    replay("-SPACE 1");
+    EXPECT_EQ(chain(), (Clock{0, 0, 0, 0, 0}));
+    EXPECT_EQ(record(), (Clock{0, 0, 0, 0, 2}));
+    EXPECT_EQ(newMaxChain, 60);
+    EXPECT_EQ(readFile("max.dat"), (std::vector<unsigned char>{2, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(FthTest, ReleaseAndPressAgainCountsAFreshSecond) {
+    replay("+SPACE 50 -SPACE 1 +SPACE 59");
+    EXPECT_EQ(curSeconds, 0) << "the 50 ticks of the first hold must not count";
+    replay("1");
+    EXPECT_EQ(curSeconds, 1);
+}
+
+TEST_F(FthTest, AHeldSpaceThatDismissedTheInstructionsStartsNoChain) {
+    // The fixture's ENTER is gone; go back to the page and dismiss it with a held space.
+    showinfo = 1;
+    replay("+SPACE 100");
+    EXPECT_EQ(showinfo, 0);
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(chain(), (Clock{0, 0, 0, 0, 0}));
+    replay("-SPACE 1 +SPACE 1");
+    EXPECT_EQ(started, 1);
+}
+
+TEST_F(FthTest, EveryCompletedMinuteStartsACloseUpAndRaisesNine) {
+    replay("+SPACE 3599");
+    EXPECT_EQ(chain(), (Clock{0, 0, 0, 0, 59}));
+    EXPECT_EQ(zoomer, 0);
+    EXPECT_FALSE(raised(9));
+    replay("1");
+    EXPECT_EQ(chain(), (Clock{0, 0, 0, 1, 0}));
+    EXPECT_EQ(zoomer, 300);
+    EXPECT_TRUE(raised(9));
+    replay("300");
+    EXPECT_EQ(zoomer, 0); // over well before the next minute
+    replay("3300");
+    EXPECT_EQ(chain(), (Clock{0, 0, 0, 2, 0}));
+    EXPECT_EQ(zoomer, 300);
+    EXPECT_FALSE(raised(10));
+}
+
+TEST_F(FthTest, ACloseUpStartedDuringAChainPlaysOutAfterTheRelease) {
+    replay("+SPACE 3600 -SPACE 100");
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(zoomer, 200);
+    replay("200");
+    EXPECT_EQ(zoomer, 0);
+}
+
+// Fast speed: every held tick adds 99999 seconds. Expected clocks worked out from the total.
+TEST_F(FthTest, FastSpeedAddsNinetyNineThousandSecondsAHeldTick) {
+    fastheal = 1;
+    struct Case {
+        int ticks;
+        Clock clock;
+        bool year; // achievement 12
+    };
+    const Case cases[] = {
+        {1, {0, 1, 3, 46, 39}, false},
+        {315, {0, 364, 13, 54, 45}, false}, // 31499685 s
+        {316, {1, 0, 17, 41, 24}, true},    // 31599684 s: the first year
+        {1000, {3, 62, 9, 30, 0}, true},    // 99999000 s
+    };
+    int held = 0;
+    keyDown(KEY_SPACE);
+    for (const Case &c : cases) {
+        ticks(c.ticks - held);
+        held = c.ticks;
+        EXPECT_EQ(chain(), c.clock) << "after " << c.ticks << " held ticks";
+        EXPECT_EQ(raised(12), c.year) << "after " << c.ticks << " held ticks";
+        for (int k = 8; k <= 11; k++) EXPECT_TRUE(raised(k)) << k;
+        EXPECT_EQ(seccn, 0);
+    }
+    EXPECT_FALSE(raised(13));
+}
+
+TEST_F(FthTest, FastSpeedRestartsTheCloseUpOnTheTickItEnds) {
+    fastheal = 1;
+    replay("+SPACE 1");
+    EXPECT_EQ(zoomer, 300);
+    replay("299");
+    EXPECT_EQ(zoomer, 1);
+    replay("1");
+    EXPECT_EQ(zoomer, 300);
+}
+
+TEST_F(FthTest, YearsStopAtNineHundredNinetyNineAndTheDaysWrap) {
+    struct Case {
+        int years;
+        int yearsAfter;
+        bool cap; // achievement 13
+    };
+    const Case cases[] = {{998, 999, false}, {999, 999, true}};
+    for (const Case &c : cases) {
+        newachievements[12] = newachievements[13] = 0;
+        replay("+SPACE 1");
+        // One tick before the next year.
+        curYears = c.years;
+        curDays = 364;
+        curHours = 23;
+        curMinutes = 59;
+        curSeconds = 59;
+        seccn = 59;
+        replay("1");
+        EXPECT_EQ(chain(), (Clock{c.yearsAfter, 0, 0, 0, 0})) << "from " << c.years;
+        EXPECT_TRUE(raised(12));
+        EXPECT_EQ(raised(13), c.cap) << "from " << c.years;
+        replay("-SPACE 1");
+    }
+}
+
+TEST_F(FthTest, EscapeWhileHoldingActsOnlyAfterTheReleaseAndAfterTheChainEnds) {
+    replay("+SPACE 70 +ESC 30");
+    EXPECT_EQ(menuOpen, 0);
+    EXPECT_EQ(started, 1);
+    replay("-SPACE 1");
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(record(), (Clock{0, 0, 0, 0, 1}));
+    EXPECT_EQ(menuOpen, 1);
+    EXPECT_EQ(menusel, 0);
+}
+
+TEST_F(FthTest, TheQuitWindowOpensOnNoAndItsChoicesWrap) {
+    menusel = 1; // as the title menu may have left it
+    replay("+ESC 1 -ESC 1");
+    ASSERT_EQ(menuOpen, 1);
+    EXPECT_EQ(menusel, 0);
+    const struct {
+        const char *keys;
+        int sel;
+    } moves[] = {
+        {"+UP 1 -UP 1", 1}, {"+UP 1 -UP 1", 0}, {"+DOWN 1 -DOWN 1", 1}, {"+DOWN 1 -DOWN 1", 0}};
+    for (const auto &m : moves) {
+        replay(m.keys);
+        EXPECT_EQ(menusel, m.sel) << m.keys;
+    }
+    replay("+SPACE 1"); // "NO"
+    EXPECT_EQ(menuOpen, 0);
+    EXPECT_EQ(started, 0) << "the space that closed the window starts no chain";
+    replay("5");
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(curSeconds, 0);
+}
+
+TEST_F(FthTest, YesLeavesForTheAftermathWithoutTheCursor) {
+    // A cursor of our own, so its place on the screen is plain to see.
+    if (butnaps[2]) destroy_bitmap(butnaps[2]);
+    butnaps[2] = create_bitmap_ex(8, 16, 16);
+    clear_to_color(butnaps[2], 1);
+    auto cursorAt = [this](int cx, int cy) {
+        return countColour(1, cx - 8, cy - 8, cx + 7, cy + 7) == 256;
+    };
+    replay("+ESC 1 -ESC 1 +DOWN 1 -DOWN 1");
+    EXPECT_TRUE(cursorAt(130, 142));
+    EXPECT_TRUE(cursorAt(190, 142));
+    EXPECT_FALSE(cursorAt(130, 127));
+    replay("+ENTER 1 -ENTER");
+    EXPECT_EQ(nextProcGame, procAftermath);
+    EXPECT_EQ(menuOpen, 1);
+    EXPECT_FALSE(cursorAt(130, 142));
+    EXPECT_EQ(countColour(4, 102, 81, 217, 150) > 0, true) << "the window stays up";
+    ASSERT_GE(ticksUntil([] { return procGame == procAftermath; }, 1000), 0);
+    EXPECT_EQ(prevProcGame, procFaithHealing);
+}
+
+TEST_F(FthTest, TheCloseUpStandsStillBehindTheQuitWindow) {
+    replay("+SPACE 3600 -SPACE 10");
+    ASSERT_EQ(zoomer, 290);
+    replay("+ESC 1 -ESC 50");
+    EXPECT_EQ(zoomer, 289) << "only the tick that opened the window counted down";
+    replay("+ENTER 1 -ENTER 10");
+    EXPECT_EQ(menuOpen, 0);
+    EXPECT_EQ(zoomer, 279);
+}
+
+// The scene picture, a one-pixel frame of shade 1 around a transparent inside, at the close-up's
+// key counter values: where it lands and how big it is.
+TEST_F(FthTest, TheCloseUpScalesTheSceneAroundTheCentre) {
+    ASSERT_NE(butnaps[3], nullptr);
+    EXPECT_EQ(butnaps[3]->w, 133);
+    EXPECT_EQ(butnaps[3]->h, 67);
+    destroy_bitmap(butnaps[3]);
+    butnaps[3] = create_bitmap_ex(8, 133, 67);
+    clear_to_color(butnaps[3], 0);
+    rect(butnaps[3], 0, 0, 132, 66, 1);
+    replay("+SPACE 1"); // no hint box over the scene
+    struct Case {
+        int zoomer;
+        int x, y, w, h;
+        bool banner;
+    };
+    const Case cases[] = {
+        {0, 94, 87, 133, 67, false},   {300, 94, 87, 133, 67, true},  {270, 61, 70, 199, 100, true},
+        {241, 29, 54, 263, 132, true}, {240, 27, 53, 266, 134, true}, {60, 27, 53, 266, 134, true},
+        {59, 29, 54, 263, 132, true},  {30, 61, 70, 199, 100, true},  {1, 93, 86, 135, 68, true},
+    };
+    for (const Case &c : cases) {
+        zoomer = c.zoomer;
+        pass(); // drawn, not advanced
+        int x1 = 320, y1 = 240, x2 = -1, y2 = -1;
+        for (int y = 48; y <= 214; y++)
+            for (int x = 0; x < 320; x++)
+                if (pixel(x, y) == 1) {
+                    x1 = std::min(x1, x), y1 = std::min(y1, y);
+                    x2 = std::max(x2, x), y2 = std::max(y2, y);
+                }
+        EXPECT_EQ(x1, c.x) << "zoomer " << c.zoomer;
+        EXPECT_EQ(y1, c.y) << "zoomer " << c.zoomer;
+        EXPECT_EQ(x2 - x1 + 1, c.w) << "zoomer " << c.zoomer;
+        EXPECT_EQ(y2 - y1 + 1, c.h) << "zoomer " << c.zoomer;
+        EXPECT_EQ(pixel(160, 120), 2) << "the transparent inside shows the play area";
+        EXPECT_EQ(pixel(10, 34) == 4, c.banner) << "banner at zoomer " << c.zoomer;
+    }
+}
+
+TEST_F(FthTest, ANewRecordFlashesTheLabelFifteenTimes) {
+    replay("+SPACE 60 -SPACE 1");
+    ASSERT_EQ(newMaxChain, 60);
+    EXPECT_EQ(labelDark(), 0) << "the release pass drew the label before the record";
+    int flashes = 0;
+    for (int i = 0; i < 60; i++) {
+        ticks(1);
+        if (labelDark() > 0) flashes++;
+    }
+    EXPECT_EQ(flashes, 15);
+    ticks(1);
+    EXPECT_EQ(labelDark(), 0);
+}
+
+// newResult on its own: what counts as a record, and what is saved.
+TEST_F(FthTest, RecordsCompareYearsFirstAndNeverOnEquality) {
+    struct Case {
+        const char *what;
+        Clock rec, run;
+        bool isRecord;
+    };
+    const Case cases[] = {
+        {"equal", {1, 10, 2, 3, 4}, {1, 10, 2, 3, 4}, false},
+        {"more years, fewer days", {1, 300, 0, 0, 0}, {2, 1, 0, 0, 0}, true},
+        {"fewer years, more days", {2, 1, 0, 0, 0}, {1, 300, 0, 0, 0}, false},
+        {"one second longer", {0, 0, 0, 0, 59}, {0, 0, 0, 1, 0}, true},
+        {"a day against the hours", {0, 1, 0, 0, 0}, {0, 0, 23, 59, 59}, false},
+        {"zero against zero", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, false},
+    };
+    for (const Case &c : cases) {
+        std::remove("max.dat");
+        maxYears = c.rec.y, maxDays = c.rec.d, maxHours = c.rec.h, maxMinutes = c.rec.m,
+        maxSeconds = c.rec.s;
+        curYears = c.run.y, curDays = c.run.d, curHours = c.run.h, curMinutes = c.run.m,
+        curSeconds = c.run.s;
+        newMaxChain = 0;
+        newResult();
+        EXPECT_EQ(chain(), (Clock{0, 0, 0, 0, 0})) << c.what;
+        EXPECT_EQ(record(), c.isRecord ? c.run : c.rec) << c.what;
+        EXPECT_EQ(newMaxChain, c.isRecord ? 60 : 0) << c.what;
+        EXPECT_EQ(fileExists("max.dat"), c.isRecord) << c.what;
+    }
+}
+
+TEST_F(FthTest, ARecordShorterChainLeavesTheFileAlone) {
+    replay("+SPACE 120 -SPACE 1");
+    ASSERT_EQ(readFile("max.dat"), (std::vector<unsigned char>{2, 0, 0, 0, 0, 0, 0}));
+    writeFile("max.dat", {2, 0, 0, 0, 0, 0, 0, 99}); // a mark the game would not write
+    replay("+SPACE 60 -SPACE 1 +SPACE 120 -SPACE 1");
+    EXPECT_EQ(readFile("max.dat"), (std::vector<unsigned char>{2, 0, 0, 0, 0, 0, 0, 99}));
+    EXPECT_EQ(record(), (Clock{0, 0, 0, 0, 2}));
+}
+
+// The way in: arriving, the instructions on the first tick that takes input, music with them.
+class FthArrivalTest : public GameTest {};
+
+TEST_F(FthArrivalTest, InstructionsComeWithTheFirstTickThatTakesInput) {
+    writeFile("max.dat", {7, 6, 5, 100, 0, 2, 0});
+    startGame();
+    goToFaithHealing();
+    ticksUntil([] { return procGame == procFaithHealing; });
+    EXPECT_EQ(juststarted, 1);
+    EXPECT_EQ(maxYears, 2);
+    EXPECT_EQ(maxDays, 100);
+    ticks(30); // fading in
+    EXPECT_EQ(showinfo, 0);
+    EXPECT_EQ(pixel(31, 71), 2) << "no instructions yet";
+    EXPECT_EQ(pixel(50, 175), 2) << "no hint box while arriving";
+    untilInputAccepted();
+    EXPECT_EQ(juststarted, 0);
+    EXPECT_EQ(showinfo, 1);
+    EXPECT_EQ(transitionfinished, 0) << "the music started on the same pass";
+    EXPECT_EQ(pixel(31, 71), 4);
+}
+
+TEST_F(FthArrivalTest, AnEnterHeldThroughTheFadeDismissesThePageOnTheFirstTick) {
+    startGame();
+    goToFaithHealing();
+    ticks(20);
+    keyDown(KEY_ENTER);
+    untilInputAccepted();
+    EXPECT_EQ(juststarted, 0);
+    EXPECT_EQ(showinfo, 0);
+    EXPECT_EQ(key[KEY_ENTER], 0);
+    EXPECT_EQ(pixel(50, 175), 4) << "idle: the hint box";
+}
+
+TEST_F(FthArrivalTest, EnteringAgainStartsFromAFreshState) {
+    startGame();
+    goToFaithHealing();
+    untilInputAccepted();
+    replay("+ENTER 1 -ENTER 1 +SPACE 90");
+    zoomer = 100;
+    goToAftermath();
+    ticksUntil([] { return procGame == procAftermath; });
+    goToFaithHealing();
+    ticksUntil([] { return procGame == procFaithHealing; });
+    EXPECT_EQ(curSeconds, 0);
+    EXPECT_EQ(seccn, 0);
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(zoomer, 0);
+    EXPECT_EQ(menuOpen, 0);
+    EXPECT_EQ(juststarted, 1);
+}
+
+} // namespace

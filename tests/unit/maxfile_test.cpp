@@ -1,0 +1,121 @@
+// The faith-healing record file "max.dat": reading whole, short and long files, writing the 7
+// bytes, and a failed write that must not cost the record already saved.
+#include "harness.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "screens/fth.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct Record {
+    int s, m, h, d, y;
+    bool operator==(const Record &o) const {
+        return s == o.s && m == o.m && h == o.h && d == o.d && y == o.y;
+    }
+};
+
+std::ostream &operator<<(std::ostream &o, const Record &r) {
+    return o << r.y << "y " << r.d << "d " << r.h << "h " << r.m << "m " << r.s << "s";
+}
+
+void setRecord(const Record &r) {
+    maxSeconds = r.s, maxMinutes = r.m, maxHours = r.h, maxDays = r.d, maxYears = r.y;
+}
+Record record() {
+    return {maxSeconds, maxMinutes, maxHours, maxDays, maxYears};
+}
+
+// Values the file must either replace or leave alone.
+const Record before = {11, 12, 13, 14, 15};
+
+class MaxFileTest : public GameTest {};
+
+TEST_F(MaxFileTest, ReadingTakesWhatTheFileHoldsAndLeavesTheRest) {
+    struct Case {
+        const char *what;
+        bool exists;
+        Bytes bytes;
+        Record expect;
+    };
+    const Case cases[] = {
+        {"no file", false, {}, before},
+        {"empty", true, {}, before},
+        {"4 bytes: days from one byte", true, {1, 2, 3, 4}, {1, 2, 3, 4, 15}},
+        {"6 bytes: years from one byte", true, {1, 2, 3, 4, 1, 9}, {1, 2, 3, 260, 9}},
+        {"the example", true, {0x07, 0x06, 0x05, 0x64, 0x00, 0x02, 0x00}, {7, 6, 5, 100, 2}},
+        {"8 bytes: the eighth ignored", true, {1, 2, 3, 4, 0, 5, 0, 77}, {1, 2, 3, 4, 5}},
+        {"200 seconds taken as they are", true, {200, 0, 0, 0, 0, 0, 0}, {200, 0, 0, 0, 0}},
+        {"high bytes", true, {0, 0, 0, 0x34, 0x12, 0xff, 0xff}, {0, 0, 0, 0x1234, 0xffff}},
+    };
+    for (const Case &c : cases) {
+        std::remove("max.dat");
+        if (c.exists) writeFile("max.dat", c.bytes);
+        setRecord(before);
+        loadmax();
+        EXPECT_EQ(record(), c.expect) << c.what;
+    }
+}
+
+TEST_F(MaxFileTest, WritingStoresSevenBytesLowByteFirst) {
+    struct Case {
+        Record r;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {{7, 6, 5, 100, 2}, {0x07, 0x06, 0x05, 0x64, 0x00, 0x02, 0x00}},
+        {{59, 59, 23, 364, 999}, {59, 59, 23, 0x6c, 0x01, 0xe7, 0x03}},
+        {{200, 0, 0, 0x12345, 70000}, {200, 0, 0, 0x45, 0x23, 0x70, 0x11}}, // low 16 bits
+    };
+    for (const Case &c : cases) {
+        setRecord(c.r);
+        savemax();
+        EXPECT_EQ(readFile("max.dat"), c.bytes) << c.r;
+        EXPECT_FALSE(fileExists("max.dat.tmp"));
+    }
+    writeFile("max.dat", Bytes(20, 9)); // a longer old file is replaced whole
+    setRecord({1, 2, 3, 4, 5});
+    savemax();
+    EXPECT_EQ(readFile("max.dat"), (Bytes{1, 2, 3, 4, 0, 5, 0}));
+}
+
+// The file system takes 3 bytes and refuses the rest: the old record must survive whole.
+TEST_F(MaxFileTest, AWriteThatFailsPartWayLeavesThePreviousFileIntact) {
+    const Bytes old = {0x07, 0x06, 0x05, 0x64, 0x00, 0x02, 0x00};
+    writeFile("max.dat", old);
+    setRecord({1, 2, 3, 300, 4});
+
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 3;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a refused write fails instead of killing
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    savemax();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(readFile("max.dat"), old);
+    EXPECT_FALSE(fileExists("max.dat.tmp")) << "the half-written temporary is cleaned up";
+    setRecord({});
+    loadmax();
+    EXPECT_EQ(record(), (Record{7, 6, 5, 100, 2}));
+}
+
+TEST_F(MaxFileTest, AFileThatCannotBeCreatedChangesNothing) {
+    const Bytes old = {1, 0, 0, 0, 0, 0, 0};
+    writeFile("max.dat", old);
+    ASSERT_EQ(mkdir("max.dat.tmp", 0755), 0); // nothing can be written under that name
+    setRecord({5, 0, 0, 0, 0});
+    savemax();
+    EXPECT_EQ(readFile("max.dat"), old);
+    rmdir("max.dat.tmp");
+    savemax(); // and the next record gets through
+    EXPECT_EQ(readFile("max.dat"), (Bytes{5, 0, 0, 0, 0, 0, 0}));
+}
+
+} // namespace

@@ -3,7 +3,6 @@
 #include "e2e.h"
 
 #include <chrono>
-#include <glob.h>
 #include <string>
 #include <thread>
 
@@ -13,24 +12,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Whether the source tree this test was built from has an asset, e.g. "assets/music/11-*": the
-// pulse and the music need assets that are still being made, and without them there is nothing
-// to see or hear.
-bool builtIn(const std::string &pattern) {
-    std::string here = __FILE__;
-    std::string root = here.substr(0, here.rfind("/tests/e2e/"));
-    glob_t g;
-    bool found = glob((root + "/" + pattern).c_str(), 0, NULL, &g) == 0 && g.gl_pathc > 0;
-    globfree(&g);
-    return found;
-}
-
-bool titlePicturesBuiltIn() {
-    for (const char *p : {"07-*", "08-*", "09-*", "10-*"})
-        if (!builtIn(std::string("assets/pictures/") + p)) return false;
-    return true;
 }
 
 std::vector<unsigned char> launchedOnly() {
@@ -81,7 +62,6 @@ TEST(TitleE2E, AFirstRunSavesLaunchedTheGameOnceFadedIn) {
 }
 
 TEST(TitleE2E, TheTitleMusicIsHeard) {
-    if (!builtIn("assets/music/11-*")) GTEST_SKIP() << "the title music module is not built in";
     Game g;
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     // The music starts with the pass that raises "LAUNCHED THE GAME"; the save follows a tick
@@ -95,8 +75,6 @@ TEST(TitleE2E, TheTitleMusicIsHeard) {
 }
 
 TEST(TitleE2E, ThePulseCrossesTheLogosRule) {
-    if (!builtIn("assets/music/11-*") || !titlePicturesBuiltIn())
-        GTEST_SKIP() << "the title music or the logo and pulse pictures are not built in";
     Game g;
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     // The rule whole between beats, then broken by a beat's pulse.

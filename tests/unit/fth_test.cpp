@@ -354,6 +354,28 @@ TEST_F(FthArrivalTest, InstructionsComeWithTheFirstTickThatTakesInput) {
     EXPECT_EQ(pixel(31, 71), 4);
 }
 
+// The chair stands on the far half of the glow: glow at (0, 31), chair over it at (53, 0), the
+// rest transparent.
+TEST_F(FthArrivalTest, TheScenePictureStandsTheChairOnTheGlow) {
+    startGame();
+    goToFaithHealing();
+    ticks(1);
+    BITMAP *glow = butnaps[0], *chair = butnaps[1], *scene = butnaps[3];
+    ASSERT_TRUE(glow && chair && scene);
+    ASSERT_EQ(glow->w, 133);
+    ASSERT_EQ(chair->w, 25);
+    int wrong = 0;
+    for (int y = 0; y < 67; y++)
+        for (int x = 0; x < 133; x++) {
+            int want = 0;
+            if (y >= 31 && y < 31 + glow->h) want = getpixel(glow, x, y - 31);
+            if (x >= 53 && x < 53 + chair->w && y < chair->h && getpixel(chair, x - 53, y))
+                want = getpixel(chair, x - 53, y);
+            wrong += getpixel(scene, x, y) != want;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(FthArrivalTest, AnEnterHeldThroughTheFadeDismissesThePageOnTheFirstTick) {
     startGame();
     goToFaithHealing();

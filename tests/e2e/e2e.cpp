@@ -55,8 +55,10 @@ class Xvfb : public ::testing::Environment {
                 int devnull = open("/dev/null", O_WRONLY);
                 dup2(devnull, 1);
                 dup2(devnull, 2);
+                // -noreset: by default the server resets when its last client leaves, and a
+                // connection made during the reset fails (the check below is such a client).
                 execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", (char *)NULL);
+                       "tcp", "-noreset", (char *)NULL);
                 _exit(127);
             }
             std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);

@@ -14,6 +14,12 @@ double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Whether a shot holds the whole 320x240 picture: a window just mapped can still be smaller, and
+// the predicates below read fixed places.
+bool whole(const Shot &s) {
+    return s.width == 320 && s.height == 240;
+}
+
 std::vector<unsigned char> launchedOnly() {
     std::vector<unsigned char> b(30, 0);
     b[0] = 255;
@@ -23,6 +29,7 @@ std::vector<unsigned char> launchedOnly() {
 // The logo's rule: two rows mostly of shade 2 across the middle of the screen, with the empty
 // row 55 of the logo above and nothing of the logo below. -1 if no such pair of rows shows.
 int ruleRow(const Shot &s) {
+    if (!whole(s)) return -1;
     for (int r = 1; r + 2 < s.height; r++) {
         if (s.count(2, 40, r, 280, r) < 190 || s.count(2, 40, r + 1, 280, r + 1) < 190) continue;
         if (241 - s.count(4, 40, r - 1, 280, r - 1) > 12) continue;
@@ -45,12 +52,12 @@ bool ruleInterrupted(const Shot &s, int r) {
 
 // The menu's lines around the middle and the credit line at the bottom, both in shade 1.
 bool menuShown(const Shot &s) {
-    return s.count(1, 100, 114, 220, 156) > 40 && s.count(1, 0, 226, 319, 230) > 40;
+    return whole(s) && s.count(1, 100, 114, 220, 156) > 40 && s.count(1, 0, 226, 319, 230) > 40;
 }
 
 // The achievement notice's outline at the left and right ends of its window.
 bool noticeShown(const Shot &s) {
-    return s.at(1, 208) == 3 && s.at(318, 208) == 3;
+    return whole(s) && s.at(1, 208) == 3 && s.at(318, 208) == 3;
 }
 
 TEST(TitleE2E, AFirstRunSavesLaunchedTheGameOnceFadedIn) {
@@ -110,7 +117,7 @@ TEST(TitleE2E, EscapeOnTheMenuEndsTheGameAfterTheQuitNotice) {
     Game g;
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(g.waitFor(menuShown, 20));
-    ASSERT_TRUE(g.waitFor([](const Shot &s) { return !noticeShown(s); }, 10));
+    ASSERT_TRUE(g.waitFor([](const Shot &s) { return whole(s) && !noticeShown(s); }, 10));
     g.key("Escape");
     ASSERT_TRUE(g.waitForFile(
         "ache.dat", [](const std::vector<unsigned char> &b) { return b.size() == 30 && b[1]; }, 5));

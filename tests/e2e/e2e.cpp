@@ -56,8 +56,10 @@ class Xvfb : public ::testing::Environment {
             dup2(devnull, 1);
             dup2(devnull, 2);
             std::string fd = std::to_string(fds[1]);
+            // -noreset: by default the server resets when its last client leaves, and a
+            // connection made during the reset fails.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", (char *)NULL);
+                   "-nolisten", "tcp", "-noreset", (char *)NULL);
             _exit(127);
         }
         close(fds[1]);
@@ -218,7 +220,9 @@ bool Game::waitForWindow(double seconds) {
         if (window) {
             XWindowAttributes a;
             if (XGetWindowAttributes(xdisplay(), window, &a) && a.map_state == IsViewable) {
-                run({"xdotool", "mousemove", "--sync", "320", "240"});
+                // No --sync: with the pointer already there (the previous game's window stood
+                // in the same place) xdotool would wait for a motion that never comes.
+                run({"xdotool", "mousemove", "320", "240"});
                 run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
                 return true;
             }

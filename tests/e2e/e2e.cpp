@@ -283,7 +283,14 @@ bool Game::waitForWindow(double seconds) {
         if (window) {
             XWindowAttributes a;
             if (XGetWindowAttributes(xdisplay(), window, &a) && a.map_state == IsViewable) {
-                run({"xdotool", "mousemove", "--sync", "320", "240"});
+                // --sync waits for the pointer to move, which it never does when an earlier
+                // game in this program already left it there.
+                Window r, c;
+                int rx = -1, ry = -1, wx, wy;
+                unsigned int mask;
+                XQueryPointer(xdisplay(), DefaultRootWindow(xdisplay()), &r, &c, &rx, &ry, &wx, &wy,
+                              &mask);
+                if (rx != 320 || ry != 240) run({"xdotool", "mousemove", "--sync", "320", "240"});
                 run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
                 return true;
             }

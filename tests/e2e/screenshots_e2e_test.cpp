@@ -135,7 +135,7 @@ TEST(ScreenshotsE2E, TourOfTheScreens) {
     ASSERT_NO_FATAL_FAILURE(
         shoot([](const Shot &s) { return aftermath(s) && rowsSettled(s); }, "aftermath"));
 
-    // Back on the menu: NEW GAME, FAITH HEALING, and hold space until the clock has ticked twice.
+    // Back on the menu: NEW GAME, FAITH HEALING, and hold space for three clock seconds.
     // The menu shows while it fades in, before it takes keys: press until one is taken.
     PRESS(g, "space", mainPage, "back on the main menu");
     bool taken = false;

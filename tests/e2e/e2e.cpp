@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#include "../../tools/view/pngout.h"
+#include <zlib.h>
 
 namespace {
 
@@ -162,25 +162,70 @@ bool Shot::uniform() const {
     return !px.empty();
 }
 
-void Shot::savePng(const std::string &path) const {
-    std::vector<unsigned char> rgb;
-    for (int v : px)
-        for (int c = 0; c < 3; c++)
-            rgb.push_back(v >= 1 && v <= 4 ? shadeRGB[v][c] : 255 * (c == 0));
-    pngout::write(path.c_str(), width, height, rgb);
+namespace {
+
+void put32(std::vector<unsigned char> &v, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back((unsigned char)(x >> s));
+}
+
+void pngChunk(std::vector<unsigned char> &out, const char *type,
+              const std::vector<unsigned char> &data) {
+    put32(out, (uint32_t)data.size());
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(out, (uint32_t)crc32(0, out.data() + start, (uInt)(out.size() - start)));
+}
+
+} // namespace
+
+// A 4-bit palette PNG: index 0 is red for "no shade", 1..4 the shades. Four colours and long
+// runs deflate to a few kilobytes where plain RGB would take most of a megabyte.
+bool Shot::savePng(const std::string &path, int scale) const {
+    const int w = width * scale, h = height * scale;
+    std::vector<unsigned char> raw; // each row: filter byte 0, then two pixels a byte
+    for (int y = 0; y < h; y++) {
+        raw.push_back(0);
+        for (int x = 0; x < w; x += 2) {
+            auto index = [&](int xx) {
+                int v = xx < w ? at(xx / scale, y / scale) : 0;
+                return v >= 1 && v <= 4 ? v : 0;
+            };
+            raw.push_back((unsigned char)(index(x) << 4 | index(x + 1)));
+        }
+    }
+    uLongf zlen = compressBound((uLong)raw.size());
+    std::vector<unsigned char> z(zlen);
+    if (compress2(z.data(), &zlen, raw.data(), (uLong)raw.size(), 9) != Z_OK) return false;
+    z.resize(zlen);
+
+    std::vector<unsigned char> png = {137, 80, 78, 71, 13, 10, 26, 10}, ihdr, plte = {255, 0, 0};
+    put32(ihdr, (uint32_t)w);
+    put32(ihdr, (uint32_t)h);
+    ihdr.insert(ihdr.end(), {4, 3, 0, 0, 0}); // 4 bits a pixel, palette
+    for (int s = 1; s <= 4; s++)
+        for (int c = 0; c < 3; c++) plte.push_back((unsigned char)shadeRGB[s][c]);
+    pngChunk(png, "IHDR", ihdr);
+    pngChunk(png, "PLTE", plte);
+    pngChunk(png, "IDAT", z);
+    pngChunk(png, "IEND", {});
+    std::ofstream f(path, std::ios::binary);
+    f.write((const char *)png.data(), (std::streamsize)png.size());
+    return f.good();
 }
 
 // ---- Game ------------------------------------------------------------------------------------
 
-Game::Game(const std::vector<std::pair<std::string, std::vector<unsigned char>>> &files) {
+Game::Game(const Files &files, const Start &start) {
     char tmpl[] = "/tmp/panacella-e2e-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
     std::string root = tmpl;
     dir = root + "/work";
+    home = root + "/home";
     mkdir(dir.c_str(), 0755);
-    mkdir((root + "/home").c_str(), 0755);
-    std::ofstream(root + "/home/.asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \""
-                                            << root << "/sound.raw\" format \"raw\" }\n";
+    mkdir(home.c_str(), 0755);
+    std::ofstream(home + "/.asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \""
+                                       << root << "/sound.raw\" format \"raw\" }\n";
     for (const auto &f : files) {
         std::ofstream o(dir + "/" + f.first, std::ios::binary);
         o.write((const char *)f.second.data(), (std::streamsize)f.second.size());
@@ -188,12 +233,27 @@ Game::Game(const std::vector<std::pair<std::string, std::vector<unsigned char>>>
     pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("HOME", (root + "/home").c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
         setenv("DISPLAY", testDisplay().c_str(), 1);
+        for (const std::string &e : start.env) {
+            size_t eq = e.find('=');
+            if (eq == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
         int out = open((root + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
-        execl(gameBinary(), gameBinary(), (char *)NULL);
+        if (start.command.empty()) {
+            execl(gameBinary(), gameBinary(), (char *)NULL);
+        } else {
+            std::vector<char *> args;
+            for (const std::string &a : start.command)
+                args.push_back(const_cast<char *>(a.c_str()));
+            args.push_back(NULL);
+            execvp(args[0], args.data());
+        }
         _exit(127);
     }
 }

@@ -20,15 +20,22 @@ struct Shot {
     int count(int shade, int x1 = 0, int y1 = 0, int x2 = 319, int y2 = 239) const;
     bool onlyShades() const; // every pixel is one of the four shades, in whole 2x2 blocks
     bool uniform() const;    // a single shade everywhere
-    void savePng(const std::string &path) const; // for looking at a failure
+    // Writes the picture as a compressed PNG, each pixel scale x scale; 2 gives the window as the
+    // player sees it. Values that are no shade show red. False if the file can't be written.
+    bool savePng(const std::string &path, int scale = 1) const;
 };
 
 class Game {
   public:
+    using Files = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
+    // How to start it when not as the binary under test, e.g. through its installed launcher.
+    struct Start {
+        std::vector<std::string> command; // empty: the binary under test
+        std::vector<std::string> env;     // "NAME=VALUE" sets, a bare "NAME" unsets
+    };
     // Starts the game in a fresh working folder (with optional files put there first) and its
     // own HOME, whose ALSA configuration writes everything played to sound.raw.
-    explicit Game(
-        const std::vector<std::pair<std::string, std::vector<unsigned char>>> &files = {});
+    explicit Game(const Files &files = {}, const Start &start = {});
     ~Game(); // kills the game if it still runs, removes its folders
 
     bool waitForWindow(double seconds = 20);
@@ -56,7 +63,9 @@ class Game {
                      const std::function<bool(const std::vector<unsigned char> &)> &pred,
                      double seconds = 20);
 
-    std::string dir; // working folder
+    std::string dir;  // working folder
+    std::string home; // its HOME
+    pid_t processId() const { return pid; }
 
   private:
     pid_t pid = -1;

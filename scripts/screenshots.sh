@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the real game under Xvfb and writes them to docs/screenshots/:
+# title.png (the logo with its pulse), menu.png, homeopathy.png, aftermath.png and
+# faith-healing.png, each 640x480 as the window shows it. About 40 seconds.
+#
+#   scripts/screenshots.sh [output folder]
+#
+# It builds the end-to-end tests and runs the one that tours the screens; that test is skipped
+# unless PANACELLA_SCREENSHOTS names the folder, so ./test does not rewrite the pictures.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(mkdir -p "${1:-$here/docs/screenshots}" && cd "${1:-$here/docs/screenshots}" && pwd)"
+"$here/scripts/deps.sh" test
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$here/build" -j"$(nproc)" --target e2e_tests
+PANACELLA_SCREENSHOTS="$out" "$here/build/e2e_tests" --gtest_filter='ScreenshotsE2E.*' \
+  --gtest_brief=1
+ls -l "$out"/*.png

@@ -175,7 +175,8 @@ void Shot::savePng(const std::string &path) const {
 
 // ---- Game ------------------------------------------------------------------------------------
 
-Game::Game(const std::vector<std::pair<std::string, std::vector<unsigned char>>> &files) {
+Game::Game(const std::vector<std::pair<std::string, std::vector<unsigned char>>> &files,
+           const std::vector<std::string> &env) {
     char tmpl[] = "/tmp/panacella-e2e-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
     std::string root = tmpl;
@@ -193,6 +194,7 @@ Game::Game(const std::vector<std::pair<std::string, std::vector<unsigned char>>>
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("HOME", (root + "/home").c_str(), 1);
         setenv("DISPLAY", testDisplay().c_str(), 1);
+        for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
         int out = open((root + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
@@ -223,7 +225,9 @@ bool Game::waitForWindow(double seconds) {
         if (window) {
             XWindowAttributes a;
             if (XGetWindowAttributes(xdisplay(), window, &a) && a.map_state == IsViewable) {
-                run({"xdotool", "mousemove", "--sync", "320", "240"});
+                // No --sync: with the pointer already there (the last game's window stood in the
+                // same place) xdotool waits about 15 s for a move that never comes.
+                run({"xdotool", "mousemove", "320", "240"});
                 run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
                 return true;
             }
@@ -334,10 +338,10 @@ size_t Game::soundBytes() const {
     return stat(path.c_str(), &st) == 0 ? (size_t)st.st_size : 0;
 }
 
-int Game::soundPeak(size_t from) const {
+int Game::soundPeak(size_t from, size_t to) const {
     std::vector<unsigned char> raw = slurp(dir.substr(0, dir.size() - 5) + "/sound.raw");
     int peak = 0;
-    for (size_t i = from & ~(size_t)1; i + 1 < raw.size(); i += 2) {
+    for (size_t i = from & ~(size_t)1; i + 1 < raw.size() && i + 1 < to; i += 2) {
         int v = (int16_t)(raw[i] | raw[i + 1] << 8);
         if (std::abs(v) > peak) peak = std::abs(v);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -26,9 +27,10 @@ struct Shot {
 class Game {
   public:
     // Starts the game in a fresh working folder (with optional files put there first) and its
-    // own HOME, whose ALSA configuration writes everything played to sound.raw.
-    explicit Game(
-        const std::vector<std::pair<std::string, std::vector<unsigned char>>> &files = {});
+    // own HOME, whose ALSA configuration writes everything played to sound.raw. env adds or
+    // replaces variables of the game's environment ("NAME=value").
+    explicit Game(const std::vector<std::pair<std::string, std::vector<unsigned char>>> &files = {},
+                  const std::vector<std::string> &env = {});
     ~Game(); // kills the game if it still runs, removes its folders
 
     bool waitForWindow(double seconds = 20);
@@ -48,8 +50,8 @@ class Game {
 
     std::vector<unsigned char> file(const std::string &name) const; // empty if missing
     bool hasFile(const std::string &name) const;
-    // Peak absolute 16-bit sample value in the captured sound from byte offset from on.
-    int soundPeak(size_t from = 0) const;
+    // Peak absolute 16-bit sample value in the captured sound from byte offset from up to to.
+    int soundPeak(size_t from = 0, size_t to = SIZE_MAX) const;
     size_t soundBytes() const;
     std::string output() const; // what the game printed on stdout and stderr
     bool waitForFile(const std::string &name,

@@ -183,8 +183,12 @@ Game::Game(const std::vector<std::pair<std::string, std::vector<unsigned char>>>
     dir = root + "/work";
     mkdir(dir.c_str(), 0755);
     mkdir((root + "/home").c_str(), 0755);
-    std::ofstream(root + "/home/.asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \""
-                                            << root << "/sound.raw\" format \"raw\" }\n";
+    // The game's mixer hands ALSA unsigned samples (silence is 0x8000); the plug converts them,
+    // so that sound.raw holds signed ones, silence 0, whatever format the game asks for.
+    std::ofstream(root + "/home/.asoundrc")
+        << "pcm.!default { type plug slave { format S16_LE pcm { type file slave.pcm \"null\" "
+           "file \""
+        << root << "/sound.raw\" format \"raw\" } } }\n";
     for (const auto &f : files) {
         std::ofstream o(dir + "/" + f.first, std::ios::binary);
         o.write((const char *)f.second.data(), (std::streamsize)f.second.size());

@@ -53,8 +53,7 @@ TEST(FthE2E, AFastChainIsSavedAndTheAftermathLeadsBackToTheMenu) {
         << "the rows never settled";
     EXPECT_TRUE(faithHealingRows(g.last));
 
-    g.key("space");
-    ASSERT_TRUE(g.waitFor(mainPage, 20)) << "not back on the title menu";
+    ASSERT_TRUE(leaveAftermath(g));
     EXPECT_EQ(g.file("max.dat"), rec) << "no record since";
 
     g.close();

@@ -77,7 +77,7 @@ void homeopathyCompletionShow(Game &g) {
     ASSERT_TRUE(startHomeopathy(g));
     PRESS(g, "space", countdown, "countdown");
     ASSERT_TRUE(g.waitFor(succussPrompt, 10));
-    PRESS(g, "space", invertedFlash, "the completion show's first flash");
+    ASSERT_TRUE(succuss(g, invertedFlash, "the completion show's first flash"));
 }
 
 void faithHealingHoldingSpace(Game &g) {

@@ -4,6 +4,7 @@
 #include "screens.h"
 
 #include <cctype>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -47,6 +48,13 @@ bool triviaPage(const Shot &s) { // "TRIVIA NN OF 12" at y 90, BACK on the row a
 
 bool invertedBackground(const Shot &s) {
     return s.at(0, 100) == 1 && s.at(319, 100) == 1 && s.at(160, 239) == 1;
+}
+
+Shot asNormal(const Shot &s) {
+    Shot n = s;
+    for (int &v : n.px)
+        if (v >= 1 && v <= 4) v = 5 - v;
+    return n;
 }
 
 bool gameMode(const Shot &s) {
@@ -134,15 +142,33 @@ void keepMiss(const Game &g, const std::string &what) {
     g.last.savePng(std::string(dir) + "/" + name + ".png");
 }
 
+bool miss(const Game &g, const std::string &key, const std::string &what) {
+    keepMiss(g, what);
+    ADD_FAILURE() << "after " << key << ": no " << what;
+    return false;
+}
+
+constexpr double RETRY_SECONDS = 1.5;
+
 } // namespace
 
 bool press(Game &g, const std::string &key, const ShotPred &pred, const std::string &what,
            double seconds) {
-    g.key(key);
-    if (g.waitFor(pred, seconds)) return true;
-    keepMiss(g, what);
-    ADD_FAILURE() << "after " << key << ": no " << what;
-    return false;
+    auto t0 = std::chrono::steady_clock::now();
+    double left = seconds;
+    while (left > 0 && g.running()) {
+        g.key(key);
+        if (g.waitFor(pred, std::min(left, RETRY_SECONDS))) return true;
+        left =
+            seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    return miss(g, key, what);
+}
+
+bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const ShotPred &result,
+                  const std::string &what, double seconds) {
+    return press(g, key, taken, what + " begun") &&
+           (g.waitFor(result, seconds) || miss(g, key, what));
 }
 
 bool moveCursor(Game &g, int x, int from, int to) {
@@ -160,17 +186,10 @@ bool moveCursor(Game &g, int x, int from, int to) {
 }
 
 bool skipToMenu(Game &g) {
-    auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
-        g.key("Right"); // nothing on the main page, so extra presses are harmless
-        if (g.waitFor(mainPage, 1)) {
-            if (cursorAt(g.last, MENU_X, rowY(0))) return true;
-            break;
-        }
-    }
-    keepMiss(g, "main page");
-    ADD_FAILURE() << "no main page on NEW GAME";
-    return false;
+    // Keys count once the fade-in is over; RIGHT does nothing on the main page.
+    return press(
+        g, "Right", [](const Shot &s) { return mainPage(s) && cursorAt(s, MENU_X, rowY(0)); },
+        "main page on NEW GAME", 20);
 }
 
 bool openBonusPage(Game &g) {
@@ -182,19 +201,14 @@ bool openBonusPage(Game &g) {
 }
 
 bool toggleOption(Game &g, int item, bool on) {
-    // The inverted palette swaps the shades end for end: read the picture the other way round.
-    auto seen = [item, on](const Shot &s) {
-        if (item != 2 || !on) return optionOn(s, item) == on && cursorAt(s, BONUS_X, rowY(item));
-        Shot e = s;
-        for (int &v : e.px)
-            if (v >= 1 && v <= 4) v = 5 - v;
-        return invertedBackground(s) && optionOn(e, item) && cursorAt(e, BONUS_X, rowY(item));
-    };
-    if (!moveCursor(g, BONUS_X, 4, item) ||
-        !press(g, "Return", seen, "option " + std::to_string(item) + (on ? " on" : " off")))
-        return false;
-    if (item == 2 && on) return true; // the way back is the caller's: the shades read inverted
-    return moveCursor(g, BONUS_X, item, 4);
+    return moveCursor(g, BONUS_X, 4, item) &&
+           press(
+               g, "Return",
+               [item, on](const Shot &s) {
+                   return optionOn(s, item) == on && cursorAt(s, BONUS_X, rowY(item));
+               },
+               "option " + std::to_string(item) + (on ? " on" : " off")) &&
+           moveCursor(g, BONUS_X, item, 4);
 }
 
 bool leaveBonusPage(Game &g) {
@@ -205,16 +219,23 @@ bool leaveBonusPage(Game &g) {
            moveCursor(g, MENU_X, 1, 0);
 }
 
+bool chooseOnTitle(Game &g, int row, const ShotPred &result, const std::string &what) {
+    // The cursor goes as soon as another screen or the end is requested; then the fade-out, a
+    // notice perhaps holding it, and the next screen's fade-in.
+    return pressAndWait(
+        g, "Return",
+        [row](const Shot &s) { return titleMenu(s) && !cursorAt(s, MENU_X, rowY(row)); }, result,
+        what, 20);
+}
+
 namespace {
 
 bool startMode(Game &g, int row, const ShotPred &instructions, const std::string &what) {
-    if (!press(
-            g, "Return", [](const Shot &s) { return modePage(s) && cursorAt(s, MENU_X, rowY(2)); },
-            "mode page on BACK") ||
-        !moveCursor(g, MENU_X, 2, row))
-        return false;
-    // A fade out, a fade in, and perhaps a notice holding the fade between them.
-    return press(g, "Return", instructions, what, 20);
+    return press(
+               g, "Return",
+               [](const Shot &s) { return modePage(s) && cursorAt(s, MENU_X, rowY(2)); },
+               "mode page on BACK") &&
+           moveCursor(g, MENU_X, 2, row) && chooseOnTitle(g, row, instructions, what);
 }
 
 } // namespace
@@ -234,10 +255,27 @@ bool openQuitWindow(Game &g) {
 }
 
 bool quitToAftermath(Game &g) {
+    // YES takes the cursor away at once; the window stays up during the fade-out.
     return press(
                g, "Up", [](const Shot &s) { return quitWindow(s) && cursorAt(s, 130, 142); },
                "YES in the quit window") &&
-           press(g, "Return", aftermath, "Aftermath", 20);
+           pressAndWait(
+               g, "Return", [](const Shot &s) { return quitWindow(s) && !cursorAt(s, 130, 142); },
+               aftermath, "Aftermath", 20);
+}
+
+bool leaveAftermath(Game &g) {
+    // The darkest shade goes with the first step of the fade-out.
+    return pressAndWait(
+        g, "space", [](const Shot &s) { return s.count(1) == 0; },
+        [](const Shot &s) { return mainPage(s) && cursorAt(s, MENU_X, rowY(0)); },
+        "title menu on NEW GAME", 20);
+}
+
+bool succuss(Game &g, const ShotPred &result, const std::string &what) {
+    return pressAndWait(
+        g, "space", [](const Shot &s) { return homeopathy(s) && !succussPrompt(s); }, result, what,
+        10);
 }
 
 Bytes acheWith(const std::vector<int> &slots) {

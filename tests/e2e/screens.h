@@ -21,10 +21,11 @@ bool cursorAt(const Shot &s, int cx, int cy);
 bool titleMenu(const Shot &s); // the logo at the top, a menu under it
 bool mainPage(const Shot &s);
 bool modePage(const Shot &s);
-bool bonusPage(const Shot &s);           // all its options unlocked
-bool optionOn(const Shot &s, int item);  // bonus item 0..2 reads ON
-bool triviaPage(const Shot &s);          // heading, text and BACK with its cursor
-bool invertedBackground(const Shot &s);  // the background shows the darkest shade
+bool bonusPage(const Shot &s);          // all its options unlocked
+bool optionOn(const Shot &s, int item); // bonus item 0..2 reads ON
+bool triviaPage(const Shot &s);         // heading, text and BACK with its cursor
+bool invertedBackground(const Shot &s); // the background shows the darkest shade
+Shot asNormal(const Shot &s); // a picture of the inverted palette, each shade turned end for end
 constexpr int MENU_X = 90, BONUS_X = 48; // left cursor of the menu pages
 inline int rowY(int k) {
     return 120 + 15 * k;
@@ -53,9 +54,16 @@ bool faithHealingRows(const Shot &s);
 // Each one presses keys and waits for what they should bring about; on a miss it records a
 // failure saying what never came and returns false.
 
+// A key can be lost: pressed before a fade-in has ended (the picture is whole some ticks before
+// the screen takes keys), or pressed and released between two of the game's looks at the
+// keyboard on a busy machine. So it is pressed again every 1.5 s until pred shows, up to
+// the deadline; pred must therefore show within a tick or two of the key being taken.
 bool press(Game &g, const std::string &key, const ShotPred &pred, const std::string &what,
            double seconds = 10);
-#define PRESS(g, key, pred, what) ASSERT_TRUE(press(g, key, pred, what))
+#define PRESS(g, ...) ASSERT_TRUE(press(g, __VA_ARGS__))
+// For a slower result: presses until the quick sign `taken` shows, then waits for `result`.
+bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const ShotPred &result,
+                  const std::string &what, double seconds = 20);
 
 // Moves a menu cursor standing at x on row `from` to row `to`, one press at a time.
 bool moveCursor(Game &g, int x, int from, int to);
@@ -63,10 +71,13 @@ bool moveCursor(Game &g, int x, int from, int to);
 bool skipToMenu(Game &g);
 // From the main page on NEW GAME to the bonus page on BACK.
 bool openBonusPage(Game &g);
-// On the bonus page from BACK: switches option item (0..2) and returns to BACK.
+// On the bonus page from BACK: switches option item (0..2) and returns to BACK. The picture is
+// read in the normal palette.
 bool toggleOption(Game &g, int item, bool on);
 // From the bonus page on BACK to the main page on NEW GAME.
 bool leaveBonusPage(Game &g);
+// ENTER on the title menu's row that leaves the title screen, waiting for result.
+bool chooseOnTitle(Game &g, int row, const ShotPred &result, const std::string &what);
 // From the main page on NEW GAME into a mode, up to its instructions.
 bool startHomeopathy(Game &g);
 bool startFaithHealing(Game &g);
@@ -74,6 +85,10 @@ bool startFaithHealing(Game &g);
 bool openQuitWindow(Game &g);
 // From the quit window on NO: YES, and on to the Aftermath.
 bool quitToAftermath(Game &g);
+// From the Aftermath with its rows settled back to the title menu on NEW GAME.
+bool leaveAftermath(Game &g);
+// In homeopathy at the succuss prompt: one counted succussion, then waits for result.
+bool succuss(Game &g, const ShotPred &result, const std::string &what);
 
 // An "ache.dat" with the given slots unlocked.
 Bytes acheWith(const std::vector<int> &slots);

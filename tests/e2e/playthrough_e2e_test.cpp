@@ -164,8 +164,7 @@ TEST(PlaythroughE2E, FromTheTitleThroughEveryScreenToExit) {
     // ---- EXIT: the picture fades out fully, then the game ends with status 0
     ASSERT_TRUE(moveCursor(g, MENU_X, 0, 2));
     PRESS(
-        g, "Return", [](const Shot &s) { return titleMenu(s) && !cursorAt(s, MENU_X, rowY(2)); },
-        "EXIT taken");
+        g, "Return", [](const Shot &s) { return !cursorAt(s, MENU_X, rowY(2)); }, "EXIT taken");
     bool fadedAway = false;
     while (g.running() && !fadedAway) {
         Shot s = g.shot();

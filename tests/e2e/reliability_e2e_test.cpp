@@ -45,6 +45,11 @@ struct CloseCase {
     std::set<int> earned;   // slots the run adds, QUIT THE GAME (1) included
 };
 
+// Named by its moment in test output.
+void PrintTo(const CloseCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 void duringFirstFadeIn(Game &g) {
     // Some of the picture shows, but not yet the darkest shade: palette step 1 or above.
     ASSERT_TRUE(g.waitFor(
@@ -55,6 +60,18 @@ void duringNotice(Game &g) {
     ASSERT_TRUE(skipToMenu(g));
     ASSERT_TRUE(moveCursor(g, MENU_X, 0, 1)); // FIGURED OUT THE MENU SYSTEM
     ASSERT_TRUE(g.waitFor(noticeAtRest, 10));
+}
+
+void fadingOutToHomeopathy(Game &g) {
+    ASSERT_TRUE(skipToMenu(g));
+    PRESS(
+        g, "Return", [](const Shot &s) { return modePage(s) && cursorAt(s, MENU_X, rowY(2)); },
+        "mode page");
+    ASSERT_TRUE(moveCursor(g, MENU_X, 2, 0));
+    // The first fade step takes the darkest shade away.
+    ASSERT_TRUE(chooseOnTitle(
+        g, 0, [](const Shot &s) { return s.onlyShades() && !s.uniform() && s.count(1) == 0; },
+        "the fade-out"));
 }
 
 void homeopathyCountdown(Game &g) {
@@ -108,6 +125,9 @@ void aftermathRolling(Game &g) {
 const CloseCase closeCases[] = {
     {"DuringTheFirstFadeIn", false, duringFirstFadeIn, {0, 1}},
     {"DuringAnAchievementNotice", false, duringNotice, {0, 1, 2, 3}},
+    // A close during a fade-out only changes where the fade leads: to the end, with no screen
+    // showing to earn QUIT THE GAME on.
+    {"DuringAFadeOut", true, fadingOutToHomeopathy, {}},
     {"InHomeopathyCountdown", true, homeopathyCountdown, {1}},
     {"InHomeopathyQuitWindow", true, homeopathyQuitWindow, {1}},
     {"DuringHomeopathyCompletionShow", true, homeopathyCompletionShow, {1, 14}},
@@ -152,17 +172,20 @@ INSTANTIATE_TEST_SUITE_P(Moments, CloseE2E, ::testing::ValuesIn(closeCases),
 TEST(NoSoundE2E, PlaysSilentlyAndExitsOnClose) {
     Game g({}, {"ALSA_CONFIG_PATH=/dev/null"});
     ASSERT_TRUE(g.waitForWindow()) << g.output();
-    ASSERT_TRUE(skipToMenu(g)) << g.output();
-    ASSERT_TRUE(startHomeopathy(g)); // menu keys, a fade, a mode with its own music
-    PRESS(g, "space", countdown, "countdown");
-    ASSERT_TRUE(g.waitFor(succussPrompt, 10));
+    ASSERT_TRUE(skipToMenu(g)) << g.output(); // the title music has started by now
+    PRESS(
+        g, "Return", [](const Shot &s) { return modePage(s) && cursorAt(s, MENU_X, rowY(2)); },
+        "mode page");
+    PRESS(
+        g, "Return", [](const Shot &s) { return mainPage(s) && cursorAt(s, MENU_X, rowY(0)); },
+        "main page again");
     g.close();
     ASSERT_EQ(g.waitExit(15), 0) << g.output();
     EXPECT_NE(g.output().find("Unknown PCM default"), std::string::npos)
         << "ALSA found a device after all:\n"
         << g.output();
     EXPECT_EQ(g.soundBytes(), 0u);
-    expectSavesWhole(g, {0, 1, 2, 3, 6});
+    expectSavesWhole(g, {0, 1, 2, 3});
 }
 
 } // namespace

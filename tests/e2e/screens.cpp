@@ -167,7 +167,8 @@ bool press(Game &g, const std::string &key, const ShotPred &pred, const std::str
 
 bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const ShotPred &result,
                   const std::string &what, double seconds) {
-    return press(g, key, taken, what + " begun") &&
+    auto either = [&taken, &result](const Shot &s) { return taken(s) || result(s); };
+    return press(g, key, either, what + " begun") &&
            (g.waitFor(result, seconds) || miss(g, key, what));
 }
 
@@ -220,12 +221,11 @@ bool leaveBonusPage(Game &g) {
 }
 
 bool chooseOnTitle(Game &g, int row, const ShotPred &result, const std::string &what) {
-    // The cursor goes as soon as another screen or the end is requested; then the fade-out, a
-    // notice perhaps holding it, and the next screen's fade-in.
+    // The cursor goes as soon as another screen or the end is requested, and does not come back;
+    // then the fade-out, a notice perhaps holding it, and the next screen's fade-in.
     return pressAndWait(
-        g, "Return",
-        [row](const Shot &s) { return titleMenu(s) && !cursorAt(s, MENU_X, rowY(row)); }, result,
-        what, 20);
+        g, "Return", [row](const Shot &s) { return !cursorAt(s, MENU_X, rowY(row)); }, result, what,
+        20);
 }
 
 namespace {
@@ -260,12 +260,13 @@ bool quitToAftermath(Game &g) {
                g, "Up", [](const Shot &s) { return quitWindow(s) && cursorAt(s, 130, 142); },
                "YES in the quit window") &&
            pressAndWait(
-               g, "Return", [](const Shot &s) { return quitWindow(s) && !cursorAt(s, 130, 142); },
-               aftermath, "Aftermath", 20);
+               g, "Return", [](const Shot &s) { return !cursorAt(s, 130, 142); }, aftermath,
+               "Aftermath", 20);
 }
 
 bool leaveAftermath(Game &g) {
-    // The darkest shade goes with the first step of the fade-out.
+    // The darkest shade goes with the first step of the fade-out, and comes back with the end of
+    // the title's fade-in.
     return pressAndWait(
         g, "space", [](const Shot &s) { return s.count(1) == 0; },
         [](const Shot &s) { return mainPage(s) && cursorAt(s, MENU_X, rowY(0)); },

@@ -61,7 +61,9 @@ bool faithHealingRows(const Shot &s);
 bool press(Game &g, const std::string &key, const ShotPred &pred, const std::string &what,
            double seconds = 10);
 #define PRESS(g, ...) ASSERT_TRUE(press(g, __VA_ARGS__))
-// For a slower result: presses until the quick sign `taken` shows, then waits for `result`.
+// For a slower result: presses until the sign `taken` (or the result) shows, then waits for the
+// result. The sign must come at once and last: a glimpse can fall between two screenshots, and
+// a key pressed again after it was taken acts again.
 bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const ShotPred &result,
                   const std::string &what, double seconds = 20);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <fstream>
 #include <signal.h>
 #include <sys/stat.h>
@@ -42,39 +43,37 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// One Xvfb server for the whole test program, on the first free display from :90.
+// One Xvfb server for the whole test program. Xvfb picks a free display itself and says which
+// (-displayfd): test programs started together, by ctest -j or by other checkouts on the same
+// machine, cannot end up on one server, as they could when each probed the lock files.
 class Xvfb : public ::testing::Environment {
   public:
     void SetUp() override {
-        for (int n = 90 + getpid() % 50; n < 250; n++) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (access(lock.c_str(), F_OK) == 0) continue;
-            display = ":" + std::to_string(n);
-            pid = fork();
-            if (pid == 0) {
-                int devnull = open("/dev/null", O_WRONLY);
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", (char *)NULL);
-                _exit(127);
-            }
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            auto t0 = Clock::now();
-            while (since(t0) < 10) {
-                int st;
-                if (waitpid(pid, &st, WNOHANG) == pid) break; // lost the race for this display
-                if (Display *d = XOpenDisplay(display.c_str())) {
-                    XCloseDisplay(d);
-                    setenv("DISPLAY", display.c_str(), 1);
-                    return;
-                }
-                sleepMs(50);
-            }
-            kill(pid, SIGKILL);
-            waitpid(pid, NULL, 0);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", (char *)NULL);
+            _exit(127);
         }
-        FAIL() << "could not start Xvfb";
+        close(fds[1]);
+        std::string number;
+        struct pollfd p = {fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "could not start Xvfb";
+        display = ":" + number;
+        Display *d = XOpenDisplay(display.c_str());
+        ASSERT_NE(d, nullptr) << "Xvfb on " << display << " takes no connection";
+        XCloseDisplay(d);
+        setenv("DISPLAY", display.c_str(), 1);
     }
     void TearDown() override {
         if (pid > 0) {
@@ -245,7 +244,10 @@ Shot Game::shot() {
     Shot s;
     if (!window) return s;
     XWindowAttributes a;
-    if (!XGetWindowAttributes(xdisplay(), window, &a)) return s;
+    // A window of any other size is not the game's picture yet, and the screen predicates
+    // would read past its end.
+    if (!XGetWindowAttributes(xdisplay(), window, &a) || a.width != 640 || a.height != 480)
+        return s;
     XImage *img = XGetImage(xdisplay(), window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     if (!img) return s;
     s.width = a.width / 2;

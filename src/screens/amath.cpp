@@ -37,7 +37,10 @@ const ModeRows modeRows[] = {
 };
 
 void tickLogic() {
-    if (acceptinput && (key[KEY_SPACE] || key[KEY_ENTER] || key[KEY_ESC])) {
+    // Keys count only while nothing else is requested: one taken on the tick a close request is
+    // seen would replace it with the title screen.
+    bool keys = acceptinput && nextProcGame == procAftermath;
+    if (keys && (key[KEY_SPACE] || key[KEY_ENTER] || key[KEY_ESC])) {
         // Cleared, so the press that settles the rows cannot also leave: that takes a new one.
         key[KEY_SPACE] = key[KEY_ENTER] = key[KEY_ESC] = 0;
         if (tc >= ALL_SETTLED)

@@ -154,7 +154,9 @@ void quitWindowKeys() {
 void tickLogic() {
     if (!menuOpen && zoomer > 0) zoomer--; // the close-up stands still behind the quit window
     if (newMaxChain > 0) newMaxChain--;
-    if (!acceptinput) return;
+    // Once another screen or the end is requested, keys are left alone: a key taken now could
+    // replace a close request with the Aftermath.
+    if (!acceptinput || nextProcGame != procFaithHealing) return;
     if (juststarted) {
         showinfo = 1;
         juststarted = 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <fstream>
 #include <signal.h>
 #include <sys/stat.h>
@@ -42,8 +43,9 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// One Xvfb server for the whole test program. Xvfb picks a free display itself and reports it
-// through a pipe, so test programs running side by side never share or steal a server.
+// One Xvfb server for the whole test program. Xvfb picks a free display itself and says which
+// (-displayfd): test programs started together, by ctest -j or by other checkouts on the same
+// machine, cannot end up on one server, as they could when each probed the lock files.
 class Xvfb : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -64,11 +66,15 @@ class Xvfb : public ::testing::Environment {
         }
         close(fds[1]);
         std::string number;
+        struct pollfd p = {fds[0], POLLIN, 0};
         char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
         ASSERT_FALSE(number.empty()) << "could not start Xvfb";
         display = ":" + number;
+        Display *d = XOpenDisplay(display.c_str());
+        ASSERT_NE(d, nullptr) << "Xvfb on " << display << " takes no connection";
+        XCloseDisplay(d);
         setenv("DISPLAY", display.c_str(), 1);
     }
     void TearDown() override {
@@ -224,8 +230,12 @@ Game::Game(const Files &files, const Start &start) {
     home = root + "/home";
     mkdir(dir.c_str(), 0755);
     mkdir(home.c_str(), 0755);
-    std::ofstream(home + "/.asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \""
-                                       << root << "/sound.raw\" format \"raw\" }\n";
+    // The game's mixer hands ALSA unsigned samples (silence is 0x8000); the plug converts them,
+    // so that sound.raw holds signed ones, silence 0, whatever format the game asks for.
+    std::ofstream(home + "/.asoundrc")
+        << "pcm.!default { type plug slave { format S16_LE pcm { type file slave.pcm \"null\" "
+           "file \""
+        << root << "/sound.raw\" format \"raw\" } } }\n";
     for (const auto &f : files) {
         std::ofstream o(dir + "/" + f.first, std::ios::binary);
         o.write((const char *)f.second.data(), (std::streamsize)f.second.size());
@@ -280,8 +290,8 @@ bool Game::waitForWindow(double seconds) {
         if (window) {
             XWindowAttributes a;
             if (XGetWindowAttributes(xdisplay(), window, &a) && a.map_state == IsViewable) {
-                // No --sync: with the pointer already there (the previous game's window stood
-                // in the same place) xdotool would wait for a motion that never comes.
+                // No --sync: with the pointer already there (the last game's window stood in the
+                // same place) xdotool waits about 15 s for a move that never comes.
                 run({"xdotool", "mousemove", "320", "240"});
                 run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
                 return true;
@@ -296,7 +306,10 @@ Shot Game::shot() {
     Shot s;
     if (!window) return s;
     XWindowAttributes a;
-    if (!XGetWindowAttributes(xdisplay(), window, &a)) return s;
+    // A window of any other size is not the game's picture yet, and the screen predicates
+    // would read past its end.
+    if (!XGetWindowAttributes(xdisplay(), window, &a) || a.width != 640 || a.height != 480)
+        return s;
     XImage *img = XGetImage(xdisplay(), window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     if (!img) return s;
     s.width = a.width / 2;
@@ -393,10 +406,10 @@ size_t Game::soundBytes() const {
     return stat(path.c_str(), &st) == 0 ? (size_t)st.st_size : 0;
 }
 
-int Game::soundPeak(size_t from) const {
+int Game::soundPeak(size_t from, size_t to) const {
     std::vector<unsigned char> raw = slurp(dir.substr(0, dir.size() - 5) + "/sound.raw");
     int peak = 0;
-    for (size_t i = from & ~(size_t)1; i + 1 < raw.size(); i += 2) {
+    for (size_t i = from & ~(size_t)1; i + 1 < raw.size() && i + 1 < to; i += 2) {
         int v = (int16_t)(raw[i] | raw[i + 1] << 8);
         if (std::abs(v) > peak) peak = std::abs(v);
     }

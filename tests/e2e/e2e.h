@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -55,8 +56,8 @@ class Game {
 
     std::vector<unsigned char> file(const std::string &name) const; // empty if missing
     bool hasFile(const std::string &name) const;
-    // Peak absolute 16-bit sample value in the captured sound from byte offset from on.
-    int soundPeak(size_t from = 0) const;
+    // Peak absolute 16-bit sample value in the captured sound from byte offset from up to to.
+    int soundPeak(size_t from = 0, size_t to = SIZE_MAX) const;
     size_t soundBytes() const;
     std::string output() const; // what the game printed on stdout and stderr
     bool waitForFile(const std::string &name,

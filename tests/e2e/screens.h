@@ -1,0 +1,96 @@
+// What the game's screens look like in a screenshot, and the short key flows that reach them.
+#pragma once
+
+#include "e2e.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+using ShotPred = std::function<bool(const Shot &)>;
+
+// ---- what is on the picture ------------------------------------------------------------------
+
+bool darkIn(const Shot &s, int x1, int y1, int x2, int y2); // shade 1 or 2 somewhere in the box
+// The menu cursor, a dark-outlined emblem 16 pixels across, centred on (cx, cy).
+bool cursorAt(const Shot &s, int cx, int cy);
+
+// Title screen. Menu rows are centred at y 120 + 15 k; the main and mode pages' cursors stand at
+// x 90, the bonus page's at x 48.
+bool titleMenu(const Shot &s); // the logo at the top, a menu under it
+bool mainPage(const Shot &s);
+bool modePage(const Shot &s);
+bool bonusPage(const Shot &s);          // all its options unlocked
+bool optionOn(const Shot &s, int item); // bonus item 0..2 reads ON
+bool triviaPage(const Shot &s);         // heading, text and BACK with its cursor
+bool invertedBackground(const Shot &s); // the background shows the darkest shade
+Shot asNormal(const Shot &s); // a picture of the inverted palette, each shade turned end for end
+constexpr int MENU_X = 90, BONUS_X = 48; // left cursor of the menu pages
+inline int rowY(int k) {
+    return 120 + 15 * k;
+}
+
+// The two game modes: the dark play area between the light strips.
+bool gameMode(const Shot &s);
+bool homeopathy(const Shot &s); // "LEVEL" over the top strip
+bool homInstructions(const Shot &s);
+bool countdown(const Shot &s);
+bool succussPrompt(const Shot &s);
+bool congratulations(const Shot &s);
+bool invertedFlash(const Shot &s); // the completion show's flash in the opposite palette
+bool faithHealing(const Shot &s);  // no "LEVEL": the chain clock and the record instead
+bool fthInstructions(const Shot &s);
+bool hintBox(const Shot &s);
+bool quitWindow(const Shot &s);   // either mode's REALLY QUIT window, checkered shade behind
+bool noticeAtRest(const Shot &s); // an achievement notice, resting at the bottom
+
+// Aftermath.
+bool aftermath(const Shot &s);
+bool rowsSettled(const Shot &s); // every counter row shows its dim zeros and one dark zero
+bool faithHealingRows(const Shot &s);
+
+// ---- flows -----------------------------------------------------------------------------------
+// Each one presses keys and waits for what they should bring about; on a miss it records a
+// failure saying what never came and returns false.
+
+// A key can be lost: pressed before a fade-in has ended (the picture is whole some ticks before
+// the screen takes keys), or pressed and released between two of the game's looks at the
+// keyboard on a busy machine. So it is pressed again every 1.5 s until pred shows, up to
+// the deadline; pred must therefore show within a tick or two of the key being taken.
+bool press(Game &g, const std::string &key, const ShotPred &pred, const std::string &what,
+           double seconds = 10);
+#define PRESS(g, ...) ASSERT_TRUE(press(g, __VA_ARGS__))
+// For a slower result: presses until the sign `taken` (or the result) shows, then waits for the
+// result. The sign must come at once and last: a glimpse can fall between two screenshots, and
+// a key pressed again after it was taken acts again.
+bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const ShotPred &result,
+                  const std::string &what, double seconds = 20);
+
+// Moves a menu cursor standing at x on row `from` to row `to`, one press at a time.
+bool moveCursor(Game &g, int x, int from, int to);
+// From the title sequence to the main page on NEW GAME (keys count once the fade-in is over).
+bool skipToMenu(Game &g);
+// From the main page on NEW GAME to the bonus page on BACK.
+bool openBonusPage(Game &g);
+// On the bonus page from BACK: switches option item (0..2) and returns to BACK. The picture is
+// read in the normal palette.
+bool toggleOption(Game &g, int item, bool on);
+// From the bonus page on BACK to the main page on NEW GAME.
+bool leaveBonusPage(Game &g);
+// ENTER on the title menu's row that leaves the title screen, waiting for result.
+bool chooseOnTitle(Game &g, int row, const ShotPred &result, const std::string &what);
+// From the main page on NEW GAME into a mode, up to its instructions.
+bool startHomeopathy(Game &g);
+bool startFaithHealing(Game &g);
+// In either mode: ESC opens the quit window on NO.
+bool openQuitWindow(Game &g);
+// From the quit window on NO: YES, and on to the Aftermath.
+bool quitToAftermath(Game &g);
+// From the Aftermath with its rows settled back to the title menu on NEW GAME.
+bool leaveAftermath(Game &g);
+// In homeopathy at the succuss prompt: one counted succussion, then waits for result.
+bool succuss(Game &g, const ShotPred &result, const std::string &what);
+
+// An "ache.dat" with the given slots unlocked.
+Bytes acheWith(const std::vector<int> &slots);

@@ -14,9 +14,7 @@ TEST(FthE2E, AFastChainIsSavedAndTheAftermathLeadsBackToTheMenu) {
 
     // Switch FAST FAITH HEALING on in the bonus page, then into the mode.
     ASSERT_TRUE(skipToMenu(g));
-    ASSERT_TRUE(openBonusPage(g));
-    ASSERT_TRUE(toggleOption(g, 0, true));
-    ASSERT_TRUE(leaveBonusPage(g));
+    ASSERT_TRUE(switchOptionOn(g, 0));
     ASSERT_TRUE(startFaithHealing(g));
     EXPECT_FALSE(g.hasFile("max.dat"));
     PRESS(g, "space", hintBox, "instructions dismissed");
@@ -24,14 +22,7 @@ TEST(FthE2E, AFastChainIsSavedAndTheAftermathLeadsBackToTheMenu) {
     // Hold space for a second: at fast speed every tick adds 99999 seconds to the chain.
     Shot idle = g.last;
     g.keyDown("space");
-    ASSERT_TRUE(g.waitFor(
-        [&idle](const Shot &s) {
-            for (int y = 9; y <= 21; y++)
-                for (int x = 3; x <= 170; x++)
-                    if (s.at(x, y) != idle.at(x, y)) return true;
-            return false;
-        },
-        10))
+    ASSERT_TRUE(g.waitFor([&idle](const Shot &s) { return !sameClock(s, idle); }, 10))
         << "the chain clock never moved";
     std::this_thread::sleep_for(std::chrono::seconds(1));
     g.keyUp("space");

@@ -16,6 +16,11 @@ std::vector<int> triviaText(const Shot &s) {
     return v;
 }
 
+// The bonus page in the inverted palette, its cursor on row k.
+bool invertedWithCursorOn(const Shot &s, int k) {
+    return invertedBackground(s) && cursorAt(asNormal(s), BONUS_X, rowY(k));
+}
+
 TEST(PlaythroughE2E, FromTheTitleThroughEveryScreenToExit) {
     // 22 unlocked, slots 24 to 29 among them, so every bonus item is open; the homeopathy goals
     // (14 to 20) and QUIT THE GAME (1) are left to earn.
@@ -96,17 +101,11 @@ TEST(PlaythroughE2E, FromTheTitleThroughEveryScreenToExit) {
         "inverted palette");
     shades("inverted bonus page");
     PRESS(
-        g, "Down",
-        [](const Shot &s) {
-            return invertedBackground(s) && cursorAt(asNormal(s), BONUS_X, rowY(3));
-        },
+        g, "Down", [](const Shot &s) { return invertedWithCursorOn(s, 3); },
         "cursor moved in the inverted palette");
     shades("inverted bonus page");
     PRESS(
-        g, "Up",
-        [](const Shot &s) {
-            return invertedBackground(s) && cursorAt(asNormal(s), BONUS_X, rowY(2));
-        },
+        g, "Up", [](const Shot &s) { return invertedWithCursorOn(s, 2); },
         "cursor back on INVERTED PALETTE");
     PRESS(
         g, "Return",

@@ -50,10 +50,13 @@ void PrintTo(const CloseCase &c, std::ostream *os) {
     *os << c.name;
 }
 
+// Some of the picture shows, but not the darkest shade: palette step 1 or above of a fade.
+bool midFade(const Shot &s) {
+    return s.onlyShades() && !s.uniform() && s.count(1) == 0;
+}
+
 void duringFirstFadeIn(Game &g) {
-    // Some of the picture shows, but not yet the darkest shade: palette step 1 or above.
-    ASSERT_TRUE(g.waitFor(
-        [](const Shot &s) { return s.onlyShades() && !s.uniform() && s.count(1) == 0; }, 10));
+    ASSERT_TRUE(g.waitFor(midFade, 10));
 }
 
 void duringNotice(Game &g) {
@@ -64,14 +67,10 @@ void duringNotice(Game &g) {
 
 void fadingOutToHomeopathy(Game &g) {
     ASSERT_TRUE(skipToMenu(g));
-    PRESS(
-        g, "Return", [](const Shot &s) { return modePage(s) && cursorAt(s, MENU_X, rowY(2)); },
-        "mode page");
+    ASSERT_TRUE(openModePage(g));
     ASSERT_TRUE(moveCursor(g, MENU_X, 2, 0));
     // The first fade step takes the darkest shade away.
-    ASSERT_TRUE(chooseOnTitle(
-        g, 0, [](const Shot &s) { return s.onlyShades() && !s.uniform() && s.count(1) == 0; },
-        "the fade-out"));
+    ASSERT_TRUE(chooseOnTitle(g, 0, midFade, "the fade-out"));
 }
 
 void homeopathyCountdown(Game &g) {
@@ -88,9 +87,7 @@ void homeopathyQuitWindow(Game &g) {
 
 void homeopathyCompletionShow(Game &g) {
     ASSERT_TRUE(skipToMenu(g));
-    ASSERT_TRUE(openBonusPage(g));
-    ASSERT_TRUE(toggleOption(g, 1, true)); // FAST SUCCUSSION: one press completes the goal
-    ASSERT_TRUE(leaveBonusPage(g));
+    ASSERT_TRUE(switchOptionOn(g, 1)); // FAST SUCCUSSION: one press completes the goal
     ASSERT_TRUE(startHomeopathy(g));
     PRESS(g, "space", countdown, "countdown");
     ASSERT_TRUE(g.waitFor(succussPrompt, 10));
@@ -173,12 +170,8 @@ TEST(NoSoundE2E, PlaysSilentlyAndExitsOnClose) {
     Game g({}, {{}, {"ALSA_CONFIG_PATH=/dev/null"}});
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(skipToMenu(g)) << g.output(); // the title music has started by now
-    PRESS(
-        g, "Return", [](const Shot &s) { return modePage(s) && cursorAt(s, MENU_X, rowY(2)); },
-        "mode page");
-    PRESS(
-        g, "Return", [](const Shot &s) { return mainPage(s) && cursorAt(s, MENU_X, rowY(0)); },
-        "main page again");
+    ASSERT_TRUE(openModePage(g));
+    PRESS(g, "Return", mainPageOnNewGame, "main page again");
     g.close();
     ASSERT_EQ(g.waitExit(15), 0) << g.output();
     EXPECT_NE(g.output().find("Unknown PCM default"), std::string::npos)

@@ -28,6 +28,10 @@ bool mainPage(const Shot &s) { // "NEW GAME" starts at x 124, "HOMEOPATHY" at 11
            s.count(1, 106, 114, 120, 126) == 0 && s.count(1, 60, 114, 75, 186) == 0;
 }
 
+bool mainPageOnNewGame(const Shot &s) {
+    return mainPage(s) && cursorAt(s, MENU_X, rowY(0));
+}
+
 bool modePage(const Shot &s) {
     return titleMenu(s) && s.count(1, 112, 114, 120, 126) > 0;
 }
@@ -98,6 +102,14 @@ bool fthInstructions(const Shot &s) {
 
 bool hintBox(const Shot &s) {
     return faithHealing(s) && s.at(31, 71) == 2 && s.at(50, 175) == 4;
+}
+
+// The clock runs along the top strip, left of the record.
+bool sameClock(const Shot &a, const Shot &b) {
+    for (int y = 9; y <= 21; y++)
+        for (int x = 3; x <= 170; x++)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
 }
 
 bool quitWindow(const Shot &s) {
@@ -188,9 +200,7 @@ bool moveCursor(Game &g, int x, int from, int to) {
 
 bool skipToMenu(Game &g) {
     // Keys count once the fade-in is over; RIGHT does nothing on the main page.
-    return press(
-        g, "Right", [](const Shot &s) { return mainPage(s) && cursorAt(s, MENU_X, rowY(0)); },
-        "main page on NEW GAME", 20);
+    return press(g, "Right", mainPageOnNewGame, "main page on NEW GAME", 20);
 }
 
 bool openBonusPage(Game &g) {
@@ -220,6 +230,10 @@ bool leaveBonusPage(Game &g) {
            moveCursor(g, MENU_X, 1, 0);
 }
 
+bool switchOptionOn(Game &g, int item) {
+    return openBonusPage(g) && toggleOption(g, item, true) && leaveBonusPage(g);
+}
+
 bool chooseOnTitle(Game &g, int row, const ShotPred &result, const std::string &what) {
     // The cursor goes as soon as another screen or the end is requested, and does not come back;
     // then the fade-out, a notice perhaps holding it, and the next screen's fade-in.
@@ -228,14 +242,17 @@ bool chooseOnTitle(Game &g, int row, const ShotPred &result, const std::string &
         20);
 }
 
+bool openModePage(Game &g) {
+    return press(
+        g, "Return", [](const Shot &s) { return modePage(s) && cursorAt(s, MENU_X, rowY(2)); },
+        "mode page on BACK");
+}
+
 namespace {
 
 bool startMode(Game &g, int row, const ShotPred &instructions, const std::string &what) {
-    return press(
-               g, "Return",
-               [](const Shot &s) { return modePage(s) && cursorAt(s, MENU_X, rowY(2)); },
-               "mode page on BACK") &&
-           moveCursor(g, MENU_X, 2, row) && chooseOnTitle(g, row, instructions, what);
+    return openModePage(g) && moveCursor(g, MENU_X, 2, row) &&
+           chooseOnTitle(g, row, instructions, what);
 }
 
 } // namespace
@@ -268,8 +285,7 @@ bool leaveAftermath(Game &g) {
     // The darkest shade goes with the first step of the fade-out, and comes back with the end of
     // the title's fade-in.
     return pressAndWait(
-        g, "space", [](const Shot &s) { return s.count(1) == 0; },
-        [](const Shot &s) { return mainPage(s) && cursorAt(s, MENU_X, rowY(0)); },
+        g, "space", [](const Shot &s) { return s.count(1) == 0; }, mainPageOnNewGame,
         "title menu on NEW GAME", 20);
 }
 

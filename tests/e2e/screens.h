@@ -20,6 +20,7 @@ bool cursorAt(const Shot &s, int cx, int cy);
 // x 90, the bonus page's at x 48.
 bool titleMenu(const Shot &s); // the logo at the top, a menu under it
 bool mainPage(const Shot &s);
+bool mainPageOnNewGame(const Shot &s); // the main page, its cursor on the first row
 bool modePage(const Shot &s);
 bool bonusPage(const Shot &s);          // all its options unlocked
 bool optionOn(const Shot &s, int item); // bonus item 0..2 reads ON
@@ -42,6 +43,7 @@ bool invertedFlash(const Shot &s); // the completion show's flash in the opposit
 bool faithHealing(const Shot &s);  // no "LEVEL": the chain clock and the record instead
 bool fthInstructions(const Shot &s);
 bool hintBox(const Shot &s);
+bool sameClock(const Shot &a, const Shot &b); // the chain clock reads alike in both
 bool quitWindow(const Shot &s);   // either mode's REALLY QUIT window, checkered shade behind
 bool noticeAtRest(const Shot &s); // an achievement notice, resting at the bottom
 
@@ -78,8 +80,12 @@ bool openBonusPage(Game &g);
 bool toggleOption(Game &g, int item, bool on);
 // From the bonus page on BACK to the main page on NEW GAME.
 bool leaveBonusPage(Game &g);
+// From the main page on NEW GAME: switches bonus option item (0..2) on and comes back.
+bool switchOptionOn(Game &g, int item);
 // ENTER on the title menu's row that leaves the title screen, waiting for result.
 bool chooseOnTitle(Game &g, int row, const ShotPred &result, const std::string &what);
+// From the main page on NEW GAME to the mode page on BACK.
+bool openModePage(Game &g);
 // From the main page on NEW GAME into a mode, up to its instructions.
 bool startHomeopathy(Game &g);
 bool startFaithHealing(Game &g);

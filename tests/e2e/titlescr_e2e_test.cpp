@@ -1,6 +1,6 @@
 // Title screen in the real binary: the first save, the title music, the pulse on the logo's rule,
 // the menu after the sequence, and escape ending the game.
-#include "e2e.h"
+#include "screens.h"
 
 #include <chrono>
 #include <string>
@@ -14,22 +14,9 @@ double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Whether a shot holds the whole 320x240 picture: a window just mapped can still be smaller, and
-// the predicates below read fixed places.
-bool whole(const Shot &s) {
-    return s.width == 320 && s.height == 240;
-}
-
-std::vector<unsigned char> launchedOnly() {
-    std::vector<unsigned char> b(30, 0);
-    b[0] = 255;
-    return b;
-}
-
 // The logo's rule: two rows mostly of shade 2 across the middle of the screen, with the empty
 // row 55 of the logo above and nothing of the logo below. -1 if no such pair of rows shows.
 int ruleRow(const Shot &s) {
-    if (!whole(s)) return -1;
     for (int r = 1; r + 2 < s.height; r++) {
         if (s.count(2, 40, r, 280, r) < 190 || s.count(2, 40, r + 1, 280, r + 1) < 190) continue;
         if (241 - s.count(4, 40, r - 1, 280, r - 1) > 12) continue;
@@ -50,14 +37,9 @@ bool ruleInterrupted(const Shot &s, int r) {
     return false;
 }
 
-// The menu's lines around the middle and the credit line at the bottom, both in shade 1.
+// The main page as the sequence leaves it, with the credit line along the bottom.
 bool menuShown(const Shot &s) {
-    return whole(s) && s.count(1, 100, 114, 220, 156) > 40 && s.count(1, 0, 226, 319, 230) > 40;
-}
-
-// The achievement notice's outline at the left and right ends of its window.
-bool noticeShown(const Shot &s) {
-    return whole(s) && s.at(1, 208) == 3 && s.at(318, 208) == 3;
+    return mainPage(s) && s.count(1, 0, 226, 319, 230) > 40;
 }
 
 TEST(TitleE2E, AFirstRunSavesLaunchedTheGameOnceFadedIn) {
@@ -65,7 +47,7 @@ TEST(TitleE2E, AFirstRunSavesLaunchedTheGameOnceFadedIn) {
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(g.waitFor([](const Shot &s) { return !s.uniform(); }));
     EXPECT_TRUE(g.waitForFile(
-        "ache.dat", [](const std::vector<unsigned char> &b) { return b == launchedOnly(); }, 10));
+        "ache.dat", [](const Bytes &b) { return b == acheWith({0}); }, 10));
 }
 
 TEST(TitleE2E, TheTitleMusicIsHeard) {
@@ -74,7 +56,7 @@ TEST(TitleE2E, TheTitleMusicIsHeard) {
     // The music starts with the pass that raises "LAUNCHED THE GAME"; the save follows a tick
     // later.
     ASSERT_TRUE(g.waitForFile(
-        "ache.dat", [](const std::vector<unsigned char> &b) { return b == launchedOnly(); }, 20));
+        "ache.dat", [](const Bytes &b) { return b == acheWith({0}); }, 20));
     auto t0 = Clock::now();
     while (g.soundPeak() < 1000 && secondsSince(t0) < 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -117,16 +99,16 @@ TEST(TitleE2E, EscapeOnTheMenuEndsTheGameAfterTheQuitNotice) {
     Game g;
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(g.waitFor(menuShown, 20));
-    ASSERT_TRUE(g.waitFor([](const Shot &s) { return whole(s) && !noticeShown(s); }, 10));
+    ASSERT_TRUE(g.waitFor([](const Shot &s) { return !noticeAtRest(s); }, 10));
     g.key("Escape");
     ASSERT_TRUE(g.waitForFile(
-        "ache.dat", [](const std::vector<unsigned char> &b) { return b.size() == 30 && b[1]; }, 5));
+        "ache.dat", [](const Bytes &b) { return b.size() == 30 && b[1]; }, 5));
     auto saved = Clock::now();
-    EXPECT_TRUE(g.waitFor(noticeShown, 3)); // "QUIT THE GAME" is announced
+    EXPECT_TRUE(g.waitFor(noticeAtRest, 3)); // "QUIT THE GAME" is announced
     EXPECT_EQ(g.waitExit(20), 0) << g.output();
     // The notice runs its 2 seconds before the 1.3-second fade-out may begin.
     EXPECT_GT(secondsSince(saved), 2.5);
-    std::vector<unsigned char> b = g.file("ache.dat");
+    Bytes b = g.file("ache.dat");
     ASSERT_EQ(b.size(), 30u);
     EXPECT_EQ(b[1], 255);
 }

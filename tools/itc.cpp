@@ -34,6 +34,10 @@
 //
 //   sample 3 horn           sample slot 1..31 plays voice "horn"; other slots stay empty
 //
+// What every module of the game shares is written by the compiler itself, not the score: the
+// header fields, 31 sample headers (slots 2, 7 and 8 named "bass.wav", "hihat.wav" and
+// "snare.wav", default volume 64 for slots 1-8 and 0 above), channel volumes 64 and the pans.
+//
 //   pattern 2 rows 64       a pattern (numbered from 0 in order, 64 rows unless given), then
 //   00 | C-5 03 v48 A04 | --- .. ... ... | ^^^ .. ... ...
 //   01 | ...
@@ -42,7 +46,7 @@
 // Then one cell per channel, separated by '|'; cells after the last one written are empty. A
 // cell is four fields: note (C-5, C#5, "---" none, "^^^" cut, "===" off), sample ("..", or
 // 1..31), volume ("...", or v0..v64) and effect ("...", or letter and two hex digits: A04 speed,
-// T A0 tempo, B01 jump to order, C00 break, D04 volume slide, SC2 cut, Z01 MIDI macro, ...).
+// TA0 tempo, B01 jump to order, C00 break, D04 volume slide, SC2 cut, Z01 MIDI macro, ...).
 //
 // Refused, with the file and line: two entries for one channel in one row, a zero speed or
 // tempo, an order naming no pattern, a jump past the order list, a sample that holds no data,
@@ -222,6 +226,7 @@ void addLayer(Voice &v, const Line &l) {
     }
     if (tone && (period <= 0 || partials.empty())) fail(l, "a tone needs a period and partials");
     if (!tone && (lowpass <= 0 || lowpass > 1)) fail(l, "lowpass must be above 0 and at most 1");
+    if (!tone && amp <= 0) fail(l, "a noise needs an amp above 0");
     if (env == "decay" && envParam <= 0) fail(l, "decay needs a half-life above 0");
     if (!seed) seed = 1;
     double phase = 0, y = 0;
@@ -277,7 +282,6 @@ struct Cell {
 
 struct Pattern {
     Line where;
-    bool defined = false;
     int rows = 64;
     std::vector<std::array<Cell, MAX_CHANNELS>> grid;
     std::vector<int> rowLine; // source line of each row, 0 if not written
@@ -326,8 +330,7 @@ struct Score {
     Line orderLine, payloadLine;
     std::vector<int> orders;
     std::map<std::string, Voice> voices;
-    const Voice *slots[SAMPLES + 1] = {};
-    Line slotLine[SAMPLES + 1];
+    std::string slots[SAMPLES + 1]; // the voice each sample slot plays; empty for none
     std::vector<Pattern> patterns;
 };
 
@@ -365,7 +368,7 @@ void checkCell(const Score &sc, const Cell &c, const Line &l, int row, int ch,
                const std::string &where) {
     std::string at =
         where + " row " + std::to_string(row) + " channel " + std::to_string(ch + 1) + ": ";
-    if (c.sample && !sc.slots[c.sample])
+    if (c.sample && sc.slots[c.sample].empty())
         fail(l, at + "sample " + std::to_string(c.sample) + " holds no voice");
     char e = c.command ? char('A' + c.command - 1) : 0;
     if (e == 'A' && c.param == 0) fail(l, at + "A00 would set speed 0");
@@ -465,9 +468,8 @@ Score parse(const std::string &path) {
             int slot = toInt(l, w[1], 1, SAMPLES, "sample slot");
             auto it = sc.voices.find(w[2]);
             if (it == sc.voices.end()) fail(l, "no voice named '" + w[2] + "'");
-            if (sc.slots[slot]) fail(l, "sample " + w[1] + " is given twice");
-            sc.slots[slot] = &it->second;
-            sc.slotLine[slot] = l;
+            if (!sc.slots[slot].empty()) fail(l, "sample " + w[1] + " is given twice");
+            sc.slots[slot] = w[2];
         } else if (k == "pattern") {
             if (!sc.channels) fail(l, "say how many channels before the first pattern");
             int n = w.size() >= 2 ? toInt(l, w[1], 0, 199, "pattern number") : -1;
@@ -476,7 +478,6 @@ Score parse(const std::string &path) {
                             std::to_string(sc.patterns.size()));
             Pattern p;
             p.where = l;
-            p.defined = true;
             if (w.size() == 4 && w[2] == "rows")
                 p.rows = toInt(l, w[3], 1, ROWS_MAX, "rows");
             else if (w.size() != 2)
@@ -627,7 +628,7 @@ std::vector<unsigned char> build(Score &sc) {
     std::vector<std::vector<int8_t>> data(SAMPLES + 1);
     for (int s = 1; s <= SAMPLES; s++) {
         o.put32At(samplePointers + 4 * (s - 1), (long)o.b.size());
-        const Voice *v = sc.slots[s];
+        const Voice *v = sc.slots[s].empty() ? nullptr : &sc.voices.at(sc.slots[s]);
         if (v) data[s] = render(*v);
         o.text("IMPS", 4);
         o.text(sampleName(s), 12);
@@ -655,7 +656,7 @@ std::vector<unsigned char> build(Score &sc) {
         o.b.insert(o.b.end(), packed.begin(), packed.end());
     }
     for (int s = 1; s <= SAMPLES; s++) {
-        if (!sc.slots[s]) continue;
+        if (sc.slots[s].empty()) continue;
         o.put32At(dataPointer[s], (long)o.b.size());
         for (int8_t x : data[s]) o.u8((unsigned char)x);
     }

@@ -74,6 +74,7 @@ DUMBFILE *curfile = NULL;      // reader over the module bytes inside curblob
 DUH *curtrack = NULL;          // the loaded module
 AL_DUH_PLAYER *playa = NULL;   // the player while the track plays
 int (*borrmaskin)() = NULL;    // the registered music-event handler
+int curflavour = -1;           // flavour of the loaded module
 
 // Channel volumes on the module's 0..64 scale.
 constexpr int hv = 64; // full
@@ -105,6 +106,7 @@ void teardown() {
     curfile = NULL;
     std::free(curblob);
     curblob = NULL;
+    curflavour = -1;
 }
 
 } // namespace
@@ -134,6 +136,7 @@ void loadTrack(int flavour) {
     if (curblob)
         curfile = dumbfile_open_memory((const char *)curblob + 2, curblob[0] | curblob[1] << 8);
     if (curfile) curtrack = dumb_read_it(curfile);
+    if (curtrack) curflavour = flavour;
 }
 
 void startTrack() {
@@ -175,4 +178,12 @@ void asdf(int (*handler)()) {
 int durka(void *, int, unsigned char) {
     if (sndstate != 6 && sndstate != -1 && borrmaskin) return borrmaskin();
     return 1;
+}
+
+int loadedTrack() {
+    return curflavour;
+}
+
+int playingTrack() {
+    return playa ? curflavour : -1;
 }

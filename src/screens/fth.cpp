@@ -14,6 +14,7 @@
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
+#include "shell/savefile.h"
 #include "shell/thegame.h"
 
 int curYears = 0;
@@ -30,7 +31,6 @@ int newMaxChain = 0;
 namespace {
 
 const char *const MAX_FILE = "max.dat";
-const char *const MAX_TEMP = "max.dat.tmp";
 
 constexpr int CLOSEUP_TICKS = 5 * TICKS_PER_SECOND; // 300: zoom in 60, hold, zoom out 59
 constexpr int ZOOM_TICKS = TICKS_PER_SECOND;        // 60: the zoom in and the zoom out
@@ -65,6 +65,7 @@ struct RecordField {
 const RecordField recordFields[] = {
     {&maxSeconds, 1}, {&maxMinutes, 1}, {&maxHours, 1}, {&maxDays, 2}, {&maxYears, 2},
 };
+constexpr int RECORD_BYTES = 7; // the size of "max.dat"
 
 const char *const hintLines[] = {
     "PRESS AND HOLD SPACE TO EXECUTE",
@@ -369,15 +370,11 @@ void loadmax() {
     std::fclose(f);
 }
 
-// The record goes to a temporary file first and is renamed over "max.dat" only once it is
-// complete, so a write that fails part-way never costs the record already saved.
+// The record is saved whole: a write that fails part-way never costs the record already saved.
 void savemax() {
-    FILE *f = std::fopen(MAX_TEMP, "wb");
-    if (!f) return;
-    bool ok = true;
+    unsigned char bytes[RECORD_BYTES];
+    int n = 0;
     for (const RecordField &r : recordFields)
-        for (int b = 0; b < r.bytes && ok; b++)
-            ok = std::fputc((*r.value >> (8 * b)) & 255, f) != EOF;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(MAX_TEMP, MAX_FILE) != 0) std::remove(MAX_TEMP);
+        for (int b = 0; b < r.bytes; b++) bytes[n++] = (unsigned char)((*r.value >> (8 * b)) & 255);
+    saveWhole(MAX_FILE, bytes, n);
 }

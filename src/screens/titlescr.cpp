@@ -36,8 +36,8 @@ constexpr int LOGO_HOLD_TICKS = 200; // the logo stays centred this long, then r
 constexpr int LOGO_CENTRE_Y = 120;
 constexpr int PULSE_START_X = 270; // where each beat's pulse enters, moving 5 px a tick leftwards
 constexpr int PULSE_STEP = 5;
-constexpr int PULSE_LARGE_FROM =
-    160; // large pulse from here up, small below, hidden at 50 and less
+// The pulse is large from x = 160 up, small below, and hidden at 50 and less.
+constexpr int PULSE_LARGE_FROM = 160;
 constexpr int PULSE_HIDDEN_AT = 50;
 constexpr int ROW_SPACING = 15; // menu rows, centre to centre
 
@@ -299,6 +299,8 @@ void initTitlescreen() {
     maxtrivia = TRIVIA_PAGES - 1;
 }
 
+// Drawing comes before the tick's logic, so a frame shows the state the previous tick left: the
+// menu first shows on the frame 350 ticks after the screen's first one.
 void procTitlescreen() {
     drawLogoAndPulse();
     if (fx2i == SEQUENCE_TICKS) drawMenu();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "shell/drawkit.h"
+#include "shell/savefile.h"
 #include "shell/thegame.h"
 
 int achievements[ACHE_SLOTS];
@@ -43,7 +44,6 @@ const char *const achedesc[ACHE_DESCRIBED] = {
 namespace {
 
 const char *const ACHE_FILE = "ache.dat";
-const char *const ACHE_TEMP = "ache.dat.tmp";
 
 constexpr int NOTICE_TICKS = 120; // a fresh notice: 19 ticks in, 81 at rest, 19 out
 constexpr int NOTICE_REST = 100;  // counter value at which a notice comes to rest
@@ -85,15 +85,12 @@ void loadache() {
     countache();
 }
 
-// The whole set goes to a temporary file first and is renamed over "ache.dat" only once it is
-// complete, so a write that fails part-way never costs achievements already saved.
+// The whole set is saved at once: a write that fails part-way never costs achievements already
+// saved, and the next commit tries again with the full set.
 void saveache() {
-    FILE *f = std::fopen(ACHE_TEMP, "wb");
-    if (!f) return;
-    bool ok = true;
-    for (int i = 0; i < ACHE_SLOTS && ok; i++) ok = std::fputc(achievements[i] ? 255 : 0, f) != EOF;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(ACHE_TEMP, ACHE_FILE) != 0) std::remove(ACHE_TEMP);
+    unsigned char bytes[ACHE_SLOTS];
+    for (int i = 0; i < ACHE_SLOTS; i++) bytes[i] = achievements[i] ? 255 : 0;
+    saveWhole(ACHE_FILE, bytes, ACHE_SLOTS);
 }
 
 void checkache() {

@@ -42,39 +42,34 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// One Xvfb server for the whole test program, on the first free display from :90.
+// One Xvfb server for the whole test program. Xvfb picks a free display itself and reports it
+// through a pipe, so test programs running side by side never share or steal a server.
 class Xvfb : public ::testing::Environment {
   public:
     void SetUp() override {
-        for (int n = 90 + getpid() % 50; n < 250; n++) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (access(lock.c_str(), F_OK) == 0) continue;
-            display = ":" + std::to_string(n);
-            pid = fork();
-            if (pid == 0) {
-                int devnull = open("/dev/null", O_WRONLY);
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", (char *)NULL);
-                _exit(127);
-            }
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            auto t0 = Clock::now();
-            while (since(t0) < 10) {
-                int st;
-                if (waitpid(pid, &st, WNOHANG) == pid) break; // lost the race for this display
-                if (Display *d = XOpenDisplay(display.c_str())) {
-                    XCloseDisplay(d);
-                    setenv("DISPLAY", display.c_str(), 1);
-                    return;
-                }
-                sleepMs(50);
-            }
-            kill(pid, SIGKILL);
-            waitpid(pid, NULL, 0);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            // -noreset: by default the server resets when its last client leaves, and a
+            // connection made during the reset fails.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", "-noreset", (char *)NULL);
+            _exit(127);
         }
-        FAIL() << "could not start Xvfb";
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "could not start Xvfb";
+        display = ":" + number;
+        setenv("DISPLAY", display.c_str(), 1);
     }
     void TearDown() override {
         if (pid > 0) {
@@ -89,7 +84,9 @@ class Xvfb : public ::testing::Environment {
 Xvfb *const xvfb = static_cast<Xvfb *>(::testing::AddGlobalTestEnvironment(new Xvfb));
 
 Display *xdisplay() {
-    static Display *d = XOpenDisplay(testDisplay().c_str());
+    static Display *d = NULL;
+    if (!d) d = XOpenDisplay(testDisplay().c_str());
+    if (!d) throw std::runtime_error("cannot open the test display " + testDisplay());
     return d;
 }
 
@@ -223,7 +220,9 @@ bool Game::waitForWindow(double seconds) {
         if (window) {
             XWindowAttributes a;
             if (XGetWindowAttributes(xdisplay(), window, &a) && a.map_state == IsViewable) {
-                run({"xdotool", "mousemove", "--sync", "320", "240"});
+                // No --sync: with the pointer already there (the previous game's window stood
+                // in the same place) xdotool would wait for a motion that never comes.
+                run({"xdotool", "mousemove", "320", "240"});
                 run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
                 return true;
             }

@@ -409,3 +409,24 @@ TEST_F(HomTest, TheElapsedClockCarriesAndStopsAt99Hours) {
 }
 
 } // namespace
+
+// ---- music -------------------------------------------------------------------------------------
+
+TEST_F(HomTest, SilentUntilTheFirstCountdownEndsThenThePlayAndCompletionModules) {
+    fastsuccuss = 1;
+    enter();
+    EXPECT_EQ(playingTrack(), -1) << "the mode arrives in silence";
+    tap(KEY_SPACE);
+    EXPECT_EQ(loadedTrack(), 24);
+    EXPECT_EQ(playingTrack(), -1) << "nothing plays during the first countdown";
+    ASSERT_GE(ticksUntil([] { return started == 1; }), 0);
+    EXPECT_EQ(playingTrack(), 24);
+    tap(KEY_SPACE); // fast succussion: the goal is complete at once
+    EXPECT_EQ(playingTrack(), 23);
+    ASSERT_GE(ticksUntil([] { return showcongrats == 1; }), 0);
+    tap(KEY_SPACE); // the next goal loads the play module again, silent until its countdown ends
+    EXPECT_EQ(loadedTrack(), 24);
+    EXPECT_EQ(playingTrack(), -1);
+    ASSERT_GE(ticksUntil([] { return started == 1; }), 0);
+    EXPECT_EQ(playingTrack(), 24);
+}

@@ -27,6 +27,8 @@ const std::initializer_list<int> THIRTEEN = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1
 const std::initializer_list<int> TWENTYTWO = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
                                               11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23};
 
+using Sounds = std::vector<const SAMPLE *>;
+
 const char *const BONUS_TEXTS[] = {"FAST FAITH HEALING", "FAST SUCCUSSION", "INVERTED PALETTE"};
 
 // Raised, committed or unlocked.
@@ -60,6 +62,12 @@ class TitleTest : public GameTest {
         replay("+ESC 1 -ESC 1");
         ASSERT_GE(ticksUntil([] { return achecounter == 0; }), 0);
         ASSERT_EQ(fx2i, 350);
+    }
+    // The sound effects a key script starts.
+    std::vector<const SAMPLE *> soundsOf(const char *script) {
+        playedSamples.clear();
+        replay(script);
+        return playedSamples;
     }
     // A cursor of 16x16 pixels of shade 1, so that its place can be read off the picture.
     void solidCursor() { replaceSlot(4, filled(16, 16, 1)); }
@@ -235,19 +243,19 @@ TEST_F(TitleTest, MainAndModePagesWrapAndChangePages) {
     EXPECT_TRUE(textShown(lfont, "EXIT", 160, 144, 1));
     EXPECT_TRUE(cursorAt(90, 120) && cursorAt(230, 120));
 
-    replay("+UP 1 -UP 1");
+    EXPECT_EQ(soundsOf("+UP 1 -UP 1"), Sounds{plonk});
     EXPECT_EQ(menusel, 2); // NEW GAME -> EXIT
     pass();
     EXPECT_TRUE(cursorAt(90, 150) && cursorAt(230, 150));
-    replay("+DOWN 1 -DOWN 1");
-    EXPECT_EQ(menusel, 0); // EXIT -> NEW GAME
-    replay("+A 1");        // a sound and nothing else
+    EXPECT_EQ(soundsOf("+DOWN 1 -DOWN 1"), Sounds{plonk});
+    EXPECT_EQ(menusel, 0);                      // EXIT -> NEW GAME
+    EXPECT_EQ(soundsOf("+A 1"), Sounds{plink}); // a sound and nothing else
     EXPECT_EQ(key[KEY_A], 0);
     replay("-A 1");
     EXPECT_EQ(menupage, 0);
     EXPECT_EQ(menusel, 0);
 
-    replay("+ENTER 1 -ENTER 1");
+    EXPECT_EQ(soundsOf("+ENTER 1 -ENTER 1"), Sounds{plimplom});
     EXPECT_EQ(menupage, 1);
     EXPECT_EQ(menusel, 2); // the mode page opens on "BACK"
     pass();
@@ -300,7 +308,7 @@ TEST_F(TitleTest, BonusContentIsLockedWithNineAchievements) {
     pass();
     EXPECT_EQ(colourInText(lfont, "BONUS CONTENT", 160, 129, 1), 0); // greyed out
     EXPECT_GT(colourInText(lfont, "BONUS CONTENT", 160, 129, 3), 0);
-    replay("+DOWN 1 -DOWN 1 +ENTER 1 -ENTER 1");
+    EXPECT_EQ(soundsOf("+DOWN 1 -DOWN 1 +ENTER 1 -ENTER 1"), (Sounds{plonk, plimplom}));
     EXPECT_EQ(menupage, 0);
     EXPECT_EQ(menusel, 1);
     EXPECT_TRUE(earned(5)); // "WAS CLEVER WITH THE BONUS CONTENT MENU ITEM"
@@ -314,7 +322,7 @@ TEST_F(TitleTest, BonusContentOpensOnBackWithTenAndBackSelectsIt) {
     EXPECT_EQ(menupage, 2);
     EXPECT_EQ(menusel, 4);
     EXPECT_EQ(newachievements[5], 0);
-    replay("+LEFT 1 -LEFT 1 +RIGHT 1 -RIGHT 1"); // no effect here
+    EXPECT_EQ(soundsOf("+LEFT 1 -LEFT 1 +RIGHT 1 -RIGHT 1"), Sounds{}); // no effect here
     EXPECT_EQ(menupage, 2);
     EXPECT_EQ(menusel, 4);
     replay("+ENTER 1 -ENTER 1");
@@ -347,7 +355,7 @@ TEST_F(TitleTest, TheUnlockTableOfTheBonusPage) {
         int *flags[3] = {&fastheal, &fastsuccuss, &invertpalette};
         for (int i = 0; i < 3; i++) {
             menusel = i;
-            replay("+SPACE 1 -SPACE 1");
+            EXPECT_EQ(soundsOf("+SPACE 1 -SPACE 1"), Sounds{plimplom});
             EXPECT_EQ(*flags[i], c.open[i] ? 1 : 0) << i;
             EXPECT_EQ(menupage, 2);
         }
@@ -393,12 +401,14 @@ TEST_F(TitleTest, TriviaPagesWrapAroundAndShowTheirHeading) {
     EXPECT_TRUE(textShown(sfont, "PRESS LEFT OR RIGHT TO CHANGE ITEM", 160, 182, 1));
     EXPECT_TRUE(textShown(lfont, "BACK", 160, 194, 1));
 
-    replay("+LEFT 1 -LEFT 1");
+    EXPECT_EQ(soundsOf("+LEFT 1 -LEFT 1"), Sounds{plonk});
     EXPECT_EQ(curtrivia, 11);
     pass();
     EXPECT_TRUE(textShown(sfont, "TRIVIA 12 OF 12", 160, 90, 1));
     EXPECT_TRUE(textShown(sfont, trivia12[3], 160, 110 + 3 * 7, 2));
-    replay("+RIGHT 1 -RIGHT 1");
+    EXPECT_EQ(soundsOf("+RIGHT 1 -RIGHT 1"), Sounds{plonk});
+    EXPECT_EQ(curtrivia, 0);
+    EXPECT_EQ(soundsOf("+A 1 -A 1"), Sounds{plink});
     EXPECT_EQ(curtrivia, 0);
     replay("+RIGHT 1 -RIGHT 1 +RIGHT 1 -RIGHT 1 +RIGHT 1 -RIGHT 1 +RIGHT 1 -RIGHT 1 "
            "+RIGHT 1 -RIGHT 1");

@@ -40,6 +40,7 @@ constexpr int MAX_YEARS = 999;                      // the clock's years stop he
 
 constexpr int SCENE_W = 133, SCENE_H = 67; // the composed glow and chair
 constexpr int SCENE_CX = 160, SCENE_CY = 120;
+constexpr int ZOOMED = 4; // picture slot of the close-up's scaled copy of the scene
 
 // The chain clock's units from seconds up. A unit over its limit carries into the next and earns
 // its achievement; the years carry nowhere and stop at MAX_YEARS instead.
@@ -197,11 +198,28 @@ void centredWithShadow(FONT *f, const char *s, int y, int colour) {
     textout_centre_ex(buffa, f, s, 160, y, colour, -1);
 }
 
+// The scene scaled to w x h, in its slot while that size lasts: the scale stands still through
+// most of a close-up and behind the quit window, and scaling cost far more than drawing a copy.
+// The scene is built once a visit and never changes, so the size and the scene's pointer tell
+// whether the copy is still good. NULL if it cannot be made.
+BITMAP *zoomedScene(BITMAP *scene, int w, int h) {
+    static const BITMAP *from = NULL; // the scene the copy was scaled from
+    BITMAP *&z = butnaps[ZOOMED];
+    if (z && z->w == w && z->h == h && from == scene) return z;
+    if (z) destroy_bitmap(z);
+    z = create_bitmap_ex(8, w, h);
+    if (!z) return NULL;
+    clear_to_color(z, 0); // transparent where the scene is
+    masked_stretch_blit(scene, z, 0, 0, scene->w, scene->h, 0, 0, w, h);
+    from = scene;
+    return z;
+}
+
 void drawScene() {
     BITMAP *scene = butnaps[3];
     if (!scene) return;
     if (zoomer == 0) {
-        draw_sprite(buffa, scene, SCENE_CX - scene->w / 2, SCENE_CY - scene->h / 2);
+        drawSprite(scene, SCENE_CX - scene->w / 2, SCENE_CY - scene->h / 2);
         return;
     }
     double z = zoomer, s;
@@ -211,9 +229,14 @@ void drawScene() {
         s = 2;
     else
         s = 1 + z / ZOOM_TICKS;
-    masked_stretch_blit(scene, buffa, 0, 0, scene->w, scene->h,
-                        SCENE_CX - (int)(scene->w * 0.5 * s), SCENE_CY - (int)(scene->h * 0.5 * s),
-                        (int)(scene->w * s), (int)(scene->h * s));
+    int x = SCENE_CX - (int)(scene->w * 0.5 * s), y = SCENE_CY - (int)(scene->h * 0.5 * s);
+    int w = (int)(scene->w * s), h = (int)(scene->h * s);
+    BITMAP *zoomed = zoomedScene(scene, w, h);
+    // The copy is the same picture only where nothing of it is clipped away, as on the screen.
+    if (zoomed && x >= buffa->cl && y >= buffa->ct && x + w <= buffa->cr && y + h <= buffa->cb)
+        drawSprite(zoomed, x, y);
+    else
+        masked_stretch_blit(scene, buffa, 0, 0, scene->w, scene->h, x, y, w, h);
     drawWindow(4, 30, 315, 38, 1, 0, 0);
     textout_centre_ex(buffa, sfont, "ACTION CLOSE UP", 160, 32, 2, -1);
 }

@@ -2,18 +2,92 @@
 #include "shell/drawkit.h"
 
 #include <allegro.h>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "shell/thegame.h"
 
-namespace {
-
-// Fills a rectangle through a pattern anchored at (ax, ay), then goes back to solid drawing.
-void patternFill(int mode, BITMAP *pattern, int ax, int ay, int x1, int y1, int x2, int y2,
+// Allegro fills a pattern a pixel at a time; the veil alone, over the whole picture, cost a
+// quarter of a pass's stretch that way. On the 8-bit memory buffer a pattern up to 8 pixels wide
+// repeats in every aligned 8-pixel word, so whole words are filled at once, to the same pixels.
+void drawPattern(int mode, BITMAP *pattern, int ax, int ay, int x1, int y1, int x2, int y2,
                  int colour) {
-    drawing_mode(mode, pattern, ax, ay);
-    rectfill(buffa, x1, y1, x2, y2, colour);
-    drawing_mode(DRAW_MODE_SOLID, NULL, 0, 0);
+    int pw = pattern->w, ph = pattern->h;
+    bool words = is_memory_bitmap(buffa) && bitmap_color_depth(buffa) == 8 &&
+                 bitmap_color_depth(pattern) == 8 && 8 % pw == 0 && (ph & (ph - 1)) == 0 &&
+                 (mode == DRAW_MODE_COPY_PATTERN || mode == DRAW_MODE_MASKED_PATTERN);
+    if (!words) {
+        drawing_mode(mode, pattern, ax, ay);
+        rectfill(buffa, x1, y1, x2, y2, colour);
+        drawing_mode(DRAW_MODE_SOLID, NULL, 0, 0);
+        return;
+    }
+    // Corners in either order, clipped as rectfill clips; the right and bottom ends exclusive.
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    x1 = std::max(x1, buffa->cl);
+    y1 = std::max(y1, buffa->ct);
+    int xe = std::min(x2 + 1, buffa->cr), ye = std::min(y2 + 1, buffa->cb);
+    bool masked = mode == DRAW_MODE_MASKED_PATTERN;
+    for (int y = y1; y < ye; y++) {
+        const unsigned char *pat = pattern->line[(y - ay) & (ph - 1)];
+        // The pattern's row as it falls on an aligned word, and which of its pixels are drawn.
+        unsigned char ink[8], drawn[8];
+        for (int i = 0; i < 8; i++) {
+            unsigned char p = pat[(i - ax) & (pw - 1)];
+            ink[i] = masked ? (unsigned char)colour : p;
+            drawn[i] = !masked || p ? 255 : 0;
+        }
+        uint64_t inkWord, drawnWord;
+        std::memcpy(&inkWord, ink, 8);
+        std::memcpy(&drawnWord, drawn, 8);
+        unsigned char *row = buffa->line[y];
+        int x = x1;
+        for (; x < xe && (x & 7); x++)
+            if (drawn[x & 7]) row[x] = ink[x & 7];
+        for (; x + 8 <= xe; x += 8) {
+            uint64_t d;
+            std::memcpy(&d, row + x, 8);
+            d = (d & ~drawnWord) | (inkWord & drawnWord);
+            std::memcpy(row + x, &d, 8);
+        }
+        for (; x < xe; x++)
+            if (drawn[x & 7]) row[x] = ink[x & 7];
+    }
 }
+
+// Sprites are drawn eight pixels at a time on the 8-bit memory buffer: a word's non-zero bytes
+// are found with carry-free byte arithmetic and only they are copied.
+void drawSprite(BITMAP *sprite, int x, int y) {
+    if (!is_memory_bitmap(buffa) || bitmap_color_depth(buffa) != 8 || !is_memory_bitmap(sprite) ||
+        bitmap_color_depth(sprite) != 8) {
+        draw_sprite(buffa, sprite, x, y);
+        return;
+    }
+    // The sprite's part inside the clipping rectangle: columns i0..i1 - 1, rows j0..j1 - 1.
+    int i0 = std::max(0, buffa->cl - x), i1 = std::min(sprite->w, buffa->cr - x);
+    int j0 = std::max(0, buffa->ct - y), j1 = std::min(sprite->h, buffa->cb - y);
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, top = 0x8080808080808080ULL;
+    for (int j = j0; j < j1; j++) {
+        const unsigned char *src = sprite->line[j];
+        unsigned char *dst = buffa->line[y + j];
+        int i = i0;
+        for (; i + 8 <= i1; i += 8) {
+            uint64_t s, d;
+            std::memcpy(&s, src + i, 8);
+            std::memcpy(&d, dst + (x + i), 8);
+            uint64_t set = (((s & low7) + low7) | s) & top; // top bit of every non-zero byte
+            uint64_t opaque = (set >> 7) * 0xFF;
+            d = (d & ~opaque) | (s & opaque);
+            std::memcpy(dst + (x + i), &d, 8);
+        }
+        for (; i < i1; i++)
+            if (src[i]) dst[x + i] = src[i];
+    }
+}
+
+namespace {
 
 struct ClockUnit {
     const char *placeholder; // dim zeros the count is printed over
@@ -31,12 +105,12 @@ void drawWindow(int x1, int y1, int x2, int y2, int shadowcolour, int leftmarker
     if (leftmarker) draw_sprite(buffa, obs, x1 + 2, my);
     if (rightmarker) draw_sprite(buffa, obs, x2 - obs->w - 1, my);
     rect(buffa, x1 - 1, y1 - 1, x2 + 1, y2 + 1, 3);
-    patternFill(DRAW_MODE_MASKED_PATTERN, wshadow, x2 + 1, y2 + 2, x1 - 1, y2 + 2, x2 + 1,
+    drawPattern(DRAW_MODE_MASKED_PATTERN, wshadow, x2 + 1, y2 + 2, x1 - 1, y2 + 2, x2 + 1,
                 y2 + 1 + wshadow->h, shadowcolour);
 }
 
 void drawShade(int colour) {
-    patternFill(DRAW_MODE_MASKED_PATTERN, shade, 0, 0, 0, 0, 320, 240, colour);
+    drawPattern(DRAW_MODE_MASKED_PATTERN, shade, 0, 0, 0, 0, 320, 240, colour);
 }
 
 void drawBar(int x1, int x2, int y, int lo, int hi, int value) {
@@ -45,12 +119,12 @@ void drawBar(int x1, int x2, int y, int lo, int hi, int value) {
     putpixel(buffa, x2, y, 3);
     putpixel(buffa, x1, y + 11, 3);
     putpixel(buffa, x2, y + 11, 3);
-    patternFill(DRAW_MODE_COPY_PATTERN, prg0, x1 + 1, y + 1, x1 + 1, y + 1, x2 - 1, y + 10, 0);
+    drawPattern(DRAW_MODE_COPY_PATTERN, prg0, x1 + 1, y + 1, x1 + 1, y + 1, x2 - 1, y + 10, 0);
     if (value > lo) {
         int w = x2 - x1 - 2;
         int end = (int)(x1 + 1 + (double)w * (value - lo) / (hi - lo));
         if (end > x2 - 1) end = x2 - 1;
-        patternFill(DRAW_MODE_COPY_PATTERN, prg1, x1 + 1, y + 1, x1 + 1, y + 1, end, y + 10, 0);
+        drawPattern(DRAW_MODE_COPY_PATTERN, prg1, x1 + 1, y + 1, x1 + 1, y + 1, end, y + 10, 0);
     }
 }
 
@@ -79,5 +153,5 @@ void drawBasicGameplay() {
     hline(buffa, 0, 24, 320, 3);
     rectfill(buffa, 0, 216, 320, 240, 4);
     hline(buffa, 0, 215, 320, 3);
-    patternFill(DRAW_MODE_MASKED_PATTERN, wshadow, 0, 25, 0, 25, 320, 24 + wshadow->h, 1);
+    drawPattern(DRAW_MODE_MASKED_PATTERN, wshadow, 0, 25, 0, 25, 320, 24 + wshadow->h, 1);
 }

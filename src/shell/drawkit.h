@@ -4,6 +4,16 @@
 // A window whose inside is (x1, y1)-(x2, y2), outlined in shade 3, with a dithered drop shadow in
 // shadowcolour and optional end markers (non-zero: draw).
 void drawWindow(int x1, int y1, int x2, int y2, int shadowcolour, int leftmarker, int rightmarker);
+// Fills the rectangle (x1, y1)-(x2, y2) of the buffer, clipped, through a pattern anchored at
+// (ax, ay), drawing what rectfill draws in that drawing mode (DRAW_MODE_COPY_PATTERN: the
+// pattern's pixels; DRAW_MODE_MASKED_PATTERN: colour where the pattern is not 0), then goes back
+// to solid drawing.
+struct BITMAP;
+void drawPattern(int mode, BITMAP *pattern, int ax, int ay, int x1, int y1, int x2, int y2,
+                 int colour);
+// Draws a sprite at (x, y), clipped, to the same pixels as draw_sprite: its 0 pixels are
+// transparent.
+void drawSprite(BITMAP *sprite, int x, int y);
 // A checkered veil over the whole buffer: every pixel with x + y even takes colour.
 void drawShade(int colour);
 // A 12-pixel-high bar from x1 to x2 with its top at y, filled to where value lies in lo..hi.

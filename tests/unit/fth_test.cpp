@@ -2,6 +2,8 @@
 // the close-up and the record flash, driven by key replays.
 #include "harness.h"
 
+#include <random>
+
 #include "screens/amath.h"
 #include "screens/fth.h"
 #include "screens/modes.h"
@@ -276,6 +278,50 @@ TEST_F(FthTest, TheCloseUpScalesTheSceneAroundTheCentre) {
         EXPECT_EQ(y2 - y1 + 1, c.h) << "zoomer " << c.zoomer;
         EXPECT_EQ(pixel(160, 120), 2) << "the transparent inside shows the play area";
         EXPECT_EQ(pixel(10, 34) == 4, c.banner) << "banner at zoomer " << c.zoomer;
+    }
+}
+
+// The close-up keeps a scaled copy of the scene while its size lasts. What shows must be the scene
+// scaled straight onto the play area, at every size, also when a size comes back after another,
+// and for a new scene picture of the same size.
+TEST_F(FthTest, TheCloseUpShowsTheSceneScaledStraightOntoThePlayArea) {
+    std::mt19937 rng(5);
+    auto noisyScene = [&rng] {
+        BITMAP *b = create_bitmap_ex(8, 133, 67);
+        for (int y = 0; y < 67; y++)
+            for (int x = 0; x < 133; x++) b->line[y][x] = (unsigned char)(rng() % 5);
+        return b;
+    };
+    destroy_bitmap(butnaps[3]);
+    butnaps[3] = noisyScene();
+    replay("+SPACE 1"); // no hint box over the scene
+    struct Case {
+        int zoomer;
+        int x, y, w, h;
+        bool newScene;
+    };
+    const Case cases[] = {
+        {300, 94, 87, 133, 67, false},  {270, 61, 70, 199, 100, false},
+        {240, 27, 53, 266, 134, false}, {59, 29, 54, 263, 132, false},
+        {100, 27, 53, 266, 134, false}, {100, 27, 53, 266, 134, true},
+        {1, 93, 86, 135, 68, false},
+    };
+    for (const Case &c : cases) {
+        if (c.newScene) {
+            BITMAP *old = butnaps[3];
+            butnaps[3] = noisyScene();
+            destroy_bitmap(old);
+        }
+        zoomer = c.zoomer;
+        pass();
+        BITMAP *want = create_bitmap_ex(8, c.w, c.h);
+        clear_to_color(want, 2);
+        masked_stretch_blit(butnaps[3], want, 0, 0, 133, 67, 0, 0, c.w, c.h);
+        int wrong = 0;
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++) wrong += pixel(c.x + x, c.y + y) != getpixel(want, x, y);
+        destroy_bitmap(want);
+        EXPECT_EQ(wrong, 0) << "zoomer " << c.zoomer << (c.newScene ? ", new scene" : "");
     }
 }
 

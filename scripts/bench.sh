@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks: the cost of one pass on each screen state against the floor of
+# clearing the picture and stretching it to the window, then start-up, idle processor time and
+# peak memory of the real game against a bare Allegro loop under Xvfb.
+#
+#   scripts/bench.sh            five repetitions a state, ten idle seconds
+#   REPS=3 IDLE=5 scripts/bench.sh
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/deps.sh" test
+reps="${REPS:-5}"
+idle="${IDLE:-10}"
+
+echo "== build"
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$here/build" -j2 --target panacella bench_passes measure bareloop
+
+echo "== machine"
+echo "nproc: $(nproc)"
+lscpu | head -n 15
+free -h | head -n 2
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo "== one pass on each screen state (processor time; medians of $reps repetitions)"
+"$here/build/bench_passes" --benchmark_repetitions="$reps" \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+
+echo "== start-up, idle processor time and peak memory against the bare loop ($idle idle seconds)"
+"$here/build/measure" "$here/build/panacella" "$here/build/bareloop" "$idle"

@@ -45,6 +45,9 @@ namespace {
 int fadecounter = 10;
 constexpr int FADE_STEP_TICKS = 10; // a step is taken once the counter passes this
 
+// The macro checks the library against the version of the headers the game is built with. The
+// 4.4 library refuses an older number (4.2.2 is refused outright, and a refused call leaves a
+// second attempt failing too), so the headers' own version is the one to ask for.
 int realInitLibrary() {
     return install_allegro(SYSTEM_AUTODETECT, &errno, atexit);
 }

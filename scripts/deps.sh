@@ -4,6 +4,9 @@ set -euo pipefail
 pkgs=(cmake g++ make pkg-config liballegro4-dev libdumb1-dev libaldmb1-dev)
 if [ "${1:-}" = test ]; then
   pkgs+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool libx11-dev x11-utils zlib1g-dev)
+  # The package check: CPack's shared-library dependencies need dpkg-dev and file; then Debian's
+  # package, desktop-entry and software-centre checkers, and man for the manual page.
+  pkgs+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

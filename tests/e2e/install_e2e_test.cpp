@@ -1,5 +1,6 @@
-// Installation: the tested build installed into a fresh prefix, the files a desktop needs, and
-// the launcher running the installed game in the player's data folder.
+// Installation: the tested build installed into a fresh prefix, the files a desktop and a manual
+// reader need, crisp icons at every size, and the launcher running the installed game in the
+// player's data folder.
 #include "e2e.h"
 
 #include <chrono>
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -42,6 +45,47 @@ std::map<std::string, std::string> desktopEntry(const std::string &path) {
     return keys;
 }
 
+uint32_t be32(const std::string &s, size_t at) {
+    return (uint32_t)(unsigned char)s[at] << 24 | (unsigned char)s[at + 1] << 16 |
+           (unsigned char)s[at + 2] << 8 | (unsigned char)s[at + 3];
+}
+
+// An RGBA PNG as the icon tool writes it (8 bits a channel, no interlace, every row unfiltered),
+// read back pixel by pixel; width 0 when the file is not one.
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<uint32_t> px;
+    uint32_t at(int x, int y) const { return px[(size_t)y * width + x]; }
+};
+Rgba readIcon(const std::string &path) {
+    Rgba img;
+    std::string f = slurp(path), idat;
+    if (f.size() < 33 || f.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0) return img;
+    if (f[24] != 8 || f[25] != 6 || f[28] != 0) return img; // 8-bit RGBA, not interlaced
+    const int w = (int)be32(f, 16), h = (int)be32(f, 20);
+    for (size_t at = 8; at + 8 <= f.size();) {
+        uint32_t len = be32(f, at);
+        if (f.compare(at + 4, 4, "IDAT") == 0) idat += f.substr(at + 8, len);
+        at += 12 + (size_t)len;
+    }
+    std::vector<unsigned char> raw((size_t)h * (1 + 4 * (size_t)w));
+    uLongf n = raw.size();
+    if (uncompress(raw.data(), &n, (const Bytef *)idat.data(), idat.size()) != Z_OK ||
+        n != raw.size())
+        return img;
+    for (int y = 0; y < h; y++) {
+        const unsigned char *row = &raw[(size_t)y * (1 + 4 * (size_t)w)];
+        if (row[0] != 0) return img;
+        for (int x = 0; x < w; x++) {
+            const unsigned char *p = row + 1 + 4 * x;
+            img.px.push_back((uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+        }
+    }
+    img.width = w;
+    img.height = h;
+    return img;
+}
+
 class InstallE2E : public ::testing::Test {
   protected:
     // One install for the suite: `cmake --install` of the build the binary under test came from.
@@ -70,36 +114,65 @@ class InstallE2E : public ::testing::Test {
 std::string InstallE2E::root, InstallE2E::prefix, InstallE2E::installLog;
 int InstallE2E::installStatus = -1;
 
-TEST_F(InstallE2E, PutsTheGameItsLauncherIconAndDesktopEntryWhereADesktopLooks) {
+TEST_F(InstallE2E, PutsTheGameItsLauncherAndDesktopEntryWhereADesktopLooks) {
     EXPECT_TRUE(executable(prefix + "/libexec/panacella/panacella"));
-    std::string launcher = slurp(prefix + "/bin/panacella");
-    EXPECT_TRUE(executable(prefix + "/bin/panacella"));
+    std::string launcher = slurp(prefix + "/games/panacella");
+    EXPECT_TRUE(executable(prefix + "/games/panacella"));
     EXPECT_EQ(launcher.rfind("#!/bin/sh\n", 0), 0u) << launcher;
 
     auto entry = desktopEntry(prefix + "/share/applications/panacella.desktop");
     EXPECT_EQ(entry["Type"], "Application");
     EXPECT_EQ(entry["Name"], "Panacella");
-    // Exec names the launcher (found on the PATH), Icon the icon's file name without .png.
+    // Exec names the launcher (found on the PATH), Icon the icons' file name without .png.
     std::string exec = entry["Exec"].substr(0, entry["Exec"].find(' '));
-    EXPECT_TRUE(executable(prefix + "/bin/" + exec)) << "Exec=" << entry["Exec"];
-    ASSERT_FALSE(entry["Icon"].empty());
-    std::string icon =
-        slurp(prefix + "/share/icons/hicolor/128x128/apps/" + entry["Icon"] + ".png");
-    ASSERT_GE(icon.size(), 24u) << "Icon=" << entry["Icon"] << " has no picture";
-    EXPECT_EQ(icon.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    auto be32 = [&icon](size_t at) {
-        return (unsigned char)icon[at] << 24 | (unsigned char)icon[at + 1] << 16 |
-               (unsigned char)icon[at + 2] << 8 | (unsigned char)icon[at + 3];
+    EXPECT_TRUE(executable(prefix + "/games/" + exec)) << "Exec=" << entry["Exec"];
+    EXPECT_EQ(entry["Icon"], "panacella");
+
+    // The manual page (compressed), the software-centre metadata and the licence.
+    EXPECT_EQ(slurp(prefix + "/share/man/man6/panacella.6.gz").substr(0, 2), "\x1f\x8b");
+    EXPECT_NE(slurp(prefix + "/share/metainfo/panacella.metainfo.xml").find("<id>panacella</id>"),
+              std::string::npos);
+    EXPECT_NE(slurp(prefix + "/share/doc/panacella/copyright").find("License: Expat"),
+              std::string::npos);
+}
+
+// Each icon is pixel art enlarged a whole number of times from the smallest size of its design
+// (the 16x16 one up to 64, the 128x128 one above): one square block of one colour per art pixel,
+// so no blurred edge and no colour but the four shades and full transparency.
+TEST_F(InstallE2E, IconsAtEveryHicolorSizeAreTheirArtEnlargedWhole) {
+    auto icon = [this](int size) {
+        std::string n = std::to_string(size);
+        return readIcon(prefix + "/share/icons/hicolor/" + n + "x" + n + "/apps/panacella.png");
     };
-    EXPECT_EQ(be32(16), 128) << "width, for the 128x128 folder";
-    EXPECT_EQ(be32(20), 128) << "height";
+    const Rgba small = icon(16), large = icon(128);
+    ASSERT_EQ(small.width, 16) << "no readable 16x16 icon";
+    ASSERT_EQ(large.width, 128) << "no readable 128x128 icon";
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const Rgba img = icon(size);
+        const Rgba &base = size <= 64 ? small : large;
+        ASSERT_EQ(img.width, size);
+        ASSERT_EQ(img.height, size);
+        std::set<uint32_t> colours;
+        int wrong = 0;
+        for (int y = 0; y < size; y++)
+            for (int x = 0; x < size; x++) {
+                uint32_t c = img.at(x, y);
+                if (c & 255) colours.insert(c);
+                wrong += (c & 255) != 0 && (c & 255) != 255;
+                wrong += c != base.at(x * base.width / size, y * base.width / size);
+            }
+        EXPECT_EQ(wrong, 0) << "pixels that are no whole enlargement of the art";
+        EXPECT_LE(colours.size(), 4u);
+        EXPECT_GE(colours.size(), 3u) << "the art, not a flat square";
+    }
 }
 
 // The launcher runs the installed binary (not one at the configured prefix) in the data folder,
 // which is where the first save, "LAUNCHED THE GAME" once the title has faded in, must land.
 TEST_F(InstallE2E, TheLauncherRunsTheInstalledGameInThePlayersDataFolder) {
     const std::string data = root + "/data";
-    const std::string path = std::string("PATH=") + prefix + "/bin:" + std::getenv("PATH");
+    const std::string path = std::string("PATH=") + prefix + "/games:" + std::getenv("PATH");
     struct Case {
         const char *what;
         bool byPath; // started by name from the PATH, as the desktop entry's Exec does
@@ -111,7 +184,7 @@ TEST_F(InstallE2E, TheLauncherRunsTheInstalledGameInThePlayersDataFolder) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Game::Start start;
-        start.command = {c.byPath ? "panacella" : prefix + "/bin/panacella"};
+        start.command = {c.byPath ? "panacella" : prefix + "/games/panacella"};
         start.env = {c.xdg ? "XDG_DATA_HOME=" + data : "XDG_DATA_HOME"};
         if (c.byPath) start.env.push_back(path);
         Game g({}, start);

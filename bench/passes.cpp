@@ -1,5 +1,6 @@
 // The cost of one main-loop pass on each screen state, against the floor every pass pays: clearing
-// the picture and stretching it onto a 640x480 window. Prints each state's ratio to that floor.
+// the picture and stretching it onto the screen, the 640x480 window or a 1920x1080 fullscreen
+// (the picture at 4x, 1280x960). Prints each state's ratio to the floor of the same screen.
 //
 //   build/bench_passes [--benchmark_repetitions=5] [--benchmark_filter=REGEX]
 #include <allegro.h>
@@ -28,7 +29,17 @@ namespace {
 
 constexpr int PASSES = 1000; // timed passes in one run of a state
 
-BITMAP *window = NULL; // the window as the pass sees it: an 8-bit 640x480 memory bitmap
+// The screens a pass can stretch its picture onto, as 8-bit memory bitmaps, and where the picture
+// stands on each.
+struct Target {
+    const char *name;
+    int w, h, scale, x, y;
+    BITMAP *bmp;
+};
+Target targets[] = {
+    {"window 640x480", 640, 480, 2, 0, 0, NULL},
+    {"fullscreen 1920x1080 at 4x", 1920, 1080, 4, 320, 60, NULL},
+};
 
 // ---- driving the game as a player would --------------------------------------------------------
 
@@ -264,9 +275,9 @@ void showNotice() {
 // ---- the benchmarks ----------------------------------------------------------------------------
 
 // The floor: what every pass pays whatever it shows.
-void floorStep() {
+void floorStep(const Target *t) {
     clear_to_color(buffa, 4);
-    stretch_blit(buffa, window, 0, 0, 320, 240, 0, 0, 640, 480);
+    stretch_blit(buffa, t->bmp, 0, 0, 320, 240, t->x, t->y, 320 * t->scale, 240 * t->scale);
 }
 
 // Processor time of this thread: others sharing the machine do not count against a pass.
@@ -276,10 +287,10 @@ double threadSeconds() {
     return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-void floorPass(benchmark::State &st) {
+void floorPass(benchmark::State &st, const Target *t) {
     for (auto _ : st) {
         double t0 = threadSeconds();
-        floorStep();
+        floorStep(t);
         benchmark::ClobberMemory();
         st.SetIterationTime(threadSeconds() - t0);
     }
@@ -288,15 +299,16 @@ void floorPass(benchmark::State &st) {
 // Each timed pass is followed by a timed floor step, so that the ratio compares the two under the
 // same load. The floor step's picture is overwritten by the next pass, which draws all of buffa
 // and compares it with its own copy of what was sent, not with the window.
-void statePass(benchmark::State &st, const ScreenState *s, bool notice, bool withTick) {
+void statePass(benchmark::State &st, const ScreenState *s, bool notice, bool withTick,
+               const Target *target) {
     screen = NULL; // reaching the state needs no window
     if (!s->reach()) {
         st.SkipWithError("the state was not reached");
         return;
     }
     if (notice) showNotice();
-    screen = window;
-    tick(); // the window shows the state once before timing
+    screen = target->bmp;
+    tick(); // the screen shows the state once before timing
     double passes = 0, floors = 0;
     for (auto _ : st) {
         if (withTick) {
@@ -308,7 +320,7 @@ void statePass(benchmark::State &st, const ScreenState *s, bool notice, bool wit
         gamePass();
         benchmark::ClobberMemory();
         double t1 = threadSeconds();
-        floorStep();
+        floorStep(target);
         benchmark::ClobberMemory();
         double t2 = threadSeconds();
         passes += t1 - t0;
@@ -320,8 +332,9 @@ void statePass(benchmark::State &st, const ScreenState *s, bool notice, bool wit
     st.counters["ratio"] = passes / floors;
 }
 
-std::string label(const ScreenState &s, bool notice, bool withTick) {
-    return std::string(s.name) + (notice ? " +notice" : "") + (withTick ? " /tick" : " /no tick");
+std::string label(const ScreenState &s, bool notice, bool withTick, const Target &t) {
+    return std::string(s.name) + (notice ? " +notice" : "") + (withTick ? " /tick" : " /no tick") +
+           " @" + t.name;
 }
 
 // ---- the summary -------------------------------------------------------------------------------
@@ -360,12 +373,6 @@ class Collector : public benchmark::ConsoleReporter {
 };
 
 void printSummary(const Collector &c) {
-    Collector::Figures floor = c.get("floor");
-    std::printf("\nFloor (clear + stretch to 640x480): %.1f us a pass. Goal: each state at most "
-                "1.5x the floor, measured beside it.\n\n",
-                floor.us);
-    std::printf("| State | Notice | Tick pass | Ratio | Pass without tick | Ratio |\n");
-    std::printf("|---|---|---|---|---|---|\n");
     int misses = 0;
     auto cell = [&misses](Collector::Figures f) {
         if (f.ratio < 0) return std::string("| - | - ");
@@ -375,14 +382,22 @@ void printSummary(const Collector &c) {
                       f.ratio > 1.5 ? " (miss)" : "");
         return std::string(buf);
     };
-    for (const ScreenState &s : states)
-        for (bool notice : {false, true}) {
-            Collector::Figures t = c.get(label(s, notice, true)),
-                               n = c.get(label(s, notice, false));
-            if (t.ratio < 0 && n.ratio < 0) continue;
-            std::printf("| %s | %s %s%s|\n", s.name, notice ? "2 at rest" : "none", cell(t).c_str(),
-                        cell(n).c_str());
-        }
+    for (const Target &t : targets) {
+        Collector::Figures floor = c.get(std::string("floor @") + t.name);
+        std::printf("\n%s: floor (clear + stretch to %dx%d at (%d, %d)) %.1f us a pass. Goal: each "
+                    "state at most 1.5x the floor, measured beside it.\n\n",
+                    t.name, 320 * t.scale, 240 * t.scale, t.x, t.y, floor.us);
+        std::printf("| State | Notice | Tick pass | Ratio | Pass without tick | Ratio |\n");
+        std::printf("|---|---|---|---|---|---|\n");
+        for (const ScreenState &s : states)
+            for (bool notice : {false, true}) {
+                Collector::Figures tk = c.get(label(s, notice, true, t)),
+                                   n = c.get(label(s, notice, false, t));
+                if (tk.ratio < 0 && n.ratio < 0) continue;
+                std::printf("| %s | %s %s%s|\n", s.name, notice ? "2 at rest" : "none",
+                            cell(tk).c_str(), cell(n).c_str());
+            }
+    }
     std::printf("\n%s\n", misses ? "Some states miss the goal." : "Every state meets the goal.");
 }
 
@@ -392,26 +407,29 @@ int main(int argc, char **argv) {
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
     install_sound(DIGI_NONE, MIDI_NONE, NULL);
     buffa = create_bitmap_ex(8, 320, 240);
-    window = create_bitmap_ex(8, 640, 480);
-    if (!buffa || !window || !loadResources()) return 1;
+    for (Target &t : targets)
+        if (!(t.bmp = create_bitmap_ex(8, t.w, t.h))) return 1;
+    if (!buffa || !loadResources()) return 1;
     initParts();
     initSound();
     // The game reads and writes its files in the working folder: a private one.
     char dir[] = "/tmp/panacella-bench-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
 
-    benchmark::RegisterBenchmark("floor", floorPass)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(PASSES)
-        ->UseManualTime();
-    for (const ScreenState &s : states)
-        for (bool notice : {false, true})
-            for (bool withTick : {true, false})
-                benchmark::RegisterBenchmark(label(s, notice, withTick).c_str(), statePass, &s,
-                                             notice, withTick)
-                    ->Unit(benchmark::kMicrosecond)
-                    ->Iterations(PASSES)
-                    ->UseManualTime();
+    for (const Target &t : targets) {
+        benchmark::RegisterBenchmark((std::string("floor @") + t.name).c_str(), floorPass, &t)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(PASSES)
+            ->UseManualTime();
+        for (const ScreenState &s : states)
+            for (bool notice : {false, true})
+                for (bool withTick : {true, false})
+                    benchmark::RegisterBenchmark(label(s, notice, withTick, t).c_str(), statePass,
+                                                 &s, notice, withTick, &t)
+                        ->Unit(benchmark::kMicrosecond)
+                        ->Iterations(PASSES)
+                        ->UseManualTime();
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -421,7 +439,7 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
 
     screen = NULL;
-    destroy_bitmap(window);
+    for (Target &t : targets) destroy_bitmap(t.bmp);
     uninitTheGame();
     return std::system((std::string("rm -rf '") + dir + "'").c_str()) == 0 ? 0 : 1;
 }

@@ -2,7 +2,6 @@
 #include "shell/thegame.h"
 
 #include <allegro.h>
-#include <cstring>
 #include <initializer_list>
 
 #include "assets/smoothie.h"
@@ -13,6 +12,7 @@
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
+#include "shell/display.h"
 
 BITMAP *buffa = NULL;
 FONT *sfont = NULL;
@@ -95,36 +95,6 @@ bool loadPicture(int flavour, BITMAP **dst, const char *tastesBad) {
     return *dst ? true : fail(tastesBad);
 }
 
-// What the window shows now: a copy of the picture last sent and its palette. Most passes draw
-// the same picture as the one before (logic only moves on ticks), and sending it again would
-// only cost the processor time of the stretch and of the window system's conversion.
-BITMAP *shown = NULL;
-BITMAP *shownOn = NULL; // the screen bitmap the copy was sent to
-PALETTE shownPalette;
-
-bool sameAsShown(const PALETTE pal) {
-    if (!shown || shownOn != screen) return false;
-    if (std::memcmp(pal, shownPalette, sizeof(PALETTE)) != 0) return false;
-    for (int y = 0; y < 240; y++)
-        if (std::memcmp(buffa->line[y], shown->line[y], 320) != 0) return false;
-    return true;
-}
-
-// Stretches the picture onto the window, every buffer pixel a 2x2 block, unless the window
-// already shows exactly this.
-void present() {
-    if (!screen) return;
-    PALETTE pal;
-    get_palette(pal);
-    if (sameAsShown(pal)) return;
-    stretch_blit(buffa, screen, 0, 0, 320, 240, 0, 0, 640, 480);
-    if (!shown) shown = create_bitmap_ex(8, 320, 240);
-    if (!shown) return;
-    blit(buffa, shown, 0, 0, 0, 0, 320, 240);
-    std::memcpy(shownPalette, pal, sizeof(PALETTE));
-    shownOn = screen;
-}
-
 // Returns 0 when the game has ended (a NULL screen was switched to).
 int transitionStep() {
     if (transi != 0) {
@@ -181,6 +151,11 @@ int tickStep() {
     checkache();
     pollTrack();
     timan60 = 0;
+    // After the reset above, so that ticks arriving during the mode change are not lost.
+    if (key[KEY_F11]) {
+        key[KEY_F11] = 0;
+        toggleFullscreen();
+    }
     return transitionStep();
 }
 
@@ -258,8 +233,7 @@ void uninitTheGame() {
     }
     if (buffa) destroy_bitmap(buffa);
     buffa = NULL;
-    if (shown) destroy_bitmap(shown);
-    shown = NULL;
+    uninitDisplay();
     allegro_exit();
 }
 

@@ -45,12 +45,30 @@ double since(Clock::time_point t0) {
 
 // One Xvfb server for the whole test program. Xvfb picks a free display itself and says which
 // (-displayfd): test programs started together, by ctest -j or by other checkouts on the same
-// machine, cannot end up on one server, as they could when each probed the lock files.
+// machine, cannot end up on one server, as they could when each probed the lock files. A game
+// that asks for another screen size gets a new server of that size.
 class Xvfb : public ::testing::Environment {
   public:
-    void SetUp() override {
+    void SetUp() override { start(1024, 768); }
+    void TearDown() override { stop(); }
+    void ensureSize(int w, int h) {
+        if (w == width && h == height && pid > 0) return;
+        stop();
+        start(w, h);
+    }
+    Display *connection() {
+        if (!conn) conn = XOpenDisplay(display.c_str());
+        if (!conn) throw std::runtime_error("cannot open the test display " + display);
+        return conn;
+    }
+    std::string display;
+    int width = 0, height = 0;
+
+  private:
+    void start(int w, int h) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
+        std::string size = std::to_string(w) + "x" + std::to_string(h) + "x24";
         pid = fork();
         if (pid == 0) {
             close(fds[0]);
@@ -60,7 +78,7 @@ class Xvfb : public ::testing::Environment {
             std::string fd = std::to_string(fds[1]);
             // -noreset: by default the server resets when its last client leaves, and a
             // connection made during the reset fails.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(),
                    "-nolisten", "tcp", "-noreset", (char *)NULL);
             _exit(127);
         }
@@ -72,28 +90,28 @@ class Xvfb : public ::testing::Environment {
         close(fds[0]);
         ASSERT_FALSE(number.empty()) << "could not start Xvfb";
         display = ":" + number;
-        Display *d = XOpenDisplay(display.c_str());
-        ASSERT_NE(d, nullptr) << "Xvfb on " << display << " takes no connection";
-        XCloseDisplay(d);
+        width = w;
+        height = h;
+        ASSERT_NE(connection(), nullptr);
         setenv("DISPLAY", display.c_str(), 1);
     }
-    void TearDown() override {
+    void stop() {
+        if (conn) XCloseDisplay(conn);
+        conn = NULL;
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, NULL, 0);
         }
+        pid = -1;
     }
-    std::string display;
     pid_t pid = -1;
+    Display *conn = NULL;
 };
 
 Xvfb *const xvfb = static_cast<Xvfb *>(::testing::AddGlobalTestEnvironment(new Xvfb));
 
 Display *xdisplay() {
-    static Display *d = NULL;
-    if (!d) d = XOpenDisplay(testDisplay().c_str());
-    if (!d) throw std::runtime_error("cannot open the test display " + testDisplay());
-    return d;
+    return xvfb->connection();
 }
 
 unsigned long findWindowNamed(Window w, const char *name) {
@@ -168,6 +186,23 @@ bool Shot::uniform() const {
     return !px.empty();
 }
 
+Shot Shot::reduced(int x0, int y0, int scale) const {
+    Shot r;
+    if (x0 < 0 || y0 < 0 || x0 + 320 * scale > width || y0 + 240 * scale > height) return r;
+    r.width = 320;
+    r.height = 240;
+    r.px.resize(320 * 240);
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++) {
+            int v = at(x0 + x * scale, y0 + y * scale);
+            for (int dy = 0; dy < scale && v != -1; dy++)
+                for (int dx = 0; dx < scale; dx++)
+                    if (at(x0 + x * scale + dx, y0 + y * scale + dy) != v) v = -1;
+            r.px[(size_t)y * 320 + x] = v;
+        }
+    return r;
+}
+
 namespace {
 
 void put32(std::vector<unsigned char> &v, uint32_t x) {
@@ -222,7 +257,10 @@ bool Shot::savePng(const std::string &path, int scale) const {
 
 // ---- Game ------------------------------------------------------------------------------------
 
+Game::Game(const Files &files) : Game(files, Start()) {}
+
 Game::Game(const Files &files, const Start &start) {
+    xvfb->ensureSize(start.screenWidth, start.screenHeight);
     char tmpl[] = "/tmp/panacella-e2e-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
     std::string root = tmpl;
@@ -302,44 +340,79 @@ bool Game::waitForWindow(double seconds) {
     return false;
 }
 
-Shot Game::shot() {
+namespace {
+
+// Every pixel of a window's image as the shade it shows, 0 for none.
+Shot grab(Window w, int width, int height) {
     Shot s;
-    if (!window) return s;
-    XWindowAttributes a;
-    // A window of any other size is not the game's picture yet, and the screen predicates
-    // would read past its end.
-    if (!XGetWindowAttributes(xdisplay(), window, &a) || a.width != 640 || a.height != 480)
-        return s;
-    XImage *img = XGetImage(xdisplay(), window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    XImage *img = XGetImage(xdisplay(), w, 0, 0, width, height, AllPlanes, ZPixmap);
     if (!img) return s;
-    s.width = a.width / 2;
-    s.height = a.height / 2;
-    s.px.resize((size_t)s.width * s.height);
-    auto rgbAt = [&](int x, int y) {
-        unsigned long p = XGetPixel(img, x, y);
-        return shadeOf((int)((p & img->red_mask) >> 16), (int)((p & img->green_mask) >> 8),
-                       (int)(p & img->blue_mask));
-    };
-    for (int y = 0; y < s.height; y++)
-        for (int x = 0; x < s.width; x++) {
-            int v = rgbAt(2 * x, 2 * y);
-            if (rgbAt(2 * x + 1, 2 * y) != v || rgbAt(2 * x, 2 * y + 1) != v ||
-                rgbAt(2 * x + 1, 2 * y + 1) != v)
-                v = -1;
-            s.px[(size_t)y * s.width + x] = v;
+    s.width = width;
+    s.height = height;
+    s.px.resize((size_t)width * height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned long p = XGetPixel(img, x, y);
+            s.px[(size_t)y * width + x] =
+                shadeOf((int)((p & img->red_mask) >> 16), (int)((p & img->green_mask) >> 8),
+                        (int)(p & img->blue_mask));
         }
     XDestroyImage(img);
     return s;
 }
 
+} // namespace
+
+Shot Game::shot() {
+    if (!window) return Shot();
+    XWindowAttributes a;
+    // A window of any other size is not the game's picture yet, and the screen predicates
+    // would read past its end.
+    if (!XGetWindowAttributes(xdisplay(), window, &a) || a.width != 640 || a.height != 480)
+        return Shot();
+    return grab(window, a.width, a.height).reduced(0, 0, 2);
+}
+
+Shot Game::screenShot() {
+    return grab(DefaultRootWindow(xdisplay()), xvfb->width, xvfb->height);
+}
+
 bool Game::waitFor(const std::function<bool(const Shot &)> &pred, double seconds) {
+    return poll([this] { return shot(); }, pred, seconds);
+}
+
+bool Game::waitForScreen(const std::function<bool(const Shot &)> &pred, double seconds) {
+    return poll([this] { return screenShot(); }, pred, seconds);
+}
+
+bool Game::poll(const std::function<Shot()> &take, const std::function<bool(const Shot &)> &pred,
+                double seconds) {
     auto t0 = Clock::now();
     while (since(t0) < seconds && running()) {
-        last = shot();
+        last = take();
         if (!last.px.empty() && pred(last)) return true;
         sleepMs(30);
     }
     return false;
+}
+
+std::string Game::shownWindows() {
+    Display *d = xdisplay();
+    Window root, parent, *kids = NULL;
+    unsigned int nk = 0;
+    std::string out;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &nk)) return out;
+    for (unsigned int i = 0; i < nk; i++) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+        char *n = NULL;
+        std::string name = XFetchName(d, kids[i], &n) && n ? n : "untitled";
+        if (n) XFree(n);
+        out += (out.empty() ? "" : ", ") + name + " " + std::to_string(a.width) + "x" +
+               std::to_string(a.height) + "+" + std::to_string(a.x) + "+" + std::to_string(a.y);
+    }
+    if (kids) XFree(kids);
+    return out;
 }
 
 void Game::key(const std::string &name) {

@@ -11,16 +11,19 @@
 #include <sys/types.h>
 #include <vector>
 
-// A screenshot of the game window reduced to the game's own 320x240 picture: each value is the
-// shade 1..4 it shows (the inverted palette reuses the same four colours), 0 for a colour that is
-// none of them, -1 where a 2x2 block of the window is not one colour.
+// A screenshot, mostly of the game window reduced to the game's own 320x240 picture: each value is
+// the shade 1..4 it shows (the inverted palette reuses the same four colours), 0 for a colour that
+// is none of them, -1 where a block of the window that stands for one pixel is not one colour.
 struct Shot {
     int width = 0, height = 0;
     std::vector<int> px;
     int at(int x, int y) const { return px[(size_t)y * width + x]; }
     int count(int shade, int x1 = 0, int y1 = 0, int x2 = 319, int y2 = 239) const;
-    bool onlyShades() const; // every pixel is one of the four shades, in whole 2x2 blocks
+    bool onlyShades() const; // every pixel is one of the four shades, in whole blocks
     bool uniform() const;    // a single shade everywhere
+    // The 320x240 picture drawn at scale with its corner at (x0, y0) in this shot: each value
+    // the shade of a whole scale x scale block, -1 where the block is not one colour.
+    Shot reduced(int x0, int y0, int scale) const;
     // Writes the picture as a compressed PNG, each pixel scale x scale; 2 gives the window as the
     // player sees it. Values that are no shade show red. False if the file can't be written.
     bool savePng(const std::string &path, int scale = 1) const;
@@ -31,12 +34,14 @@ class Game {
     using Files = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
     // How to start it when not as the binary under test, e.g. through its installed launcher.
     struct Start {
-        std::vector<std::string> command; // empty: the binary under test
-        std::vector<std::string> env;     // "NAME=VALUE" sets, a bare "NAME" unsets
+        std::vector<std::string> command;           // empty: the binary under test
+        std::vector<std::string> env;               // "NAME=VALUE" sets, a bare "NAME" unsets
+        int screenWidth = 1024, screenHeight = 768; // the test display's size
     };
     // Starts the game in a fresh working folder (with optional files put there first) and its
     // own HOME, whose ALSA configuration writes everything played to sound.raw.
-    explicit Game(const Files &files = {}, const Start &start = {});
+    explicit Game(const Files &files = {});
+    Game(const Files &files, const Start &start);
     ~Game(); // kills the game if it still runs, removes its folders
 
     bool waitForWindow(double seconds = 20);
@@ -44,6 +49,13 @@ class Game {
     bool waitFor(const std::function<bool(const Shot &)> &pred, double seconds = 20);
     Shot shot();
     Shot last;
+    // The whole screen, one value a screen pixel (0 for a colour that is no shade), whatever
+    // window shows it; and polling it like waitFor.
+    Shot screenShot();
+    bool waitForScreen(const std::function<bool(const Shot &)> &pred, double seconds = 20);
+    // The top-level windows that show, each "NAME WxH+X+Y" ("untitled" for one without a
+    // name), joined by ", ". Only the game makes windows on the test display.
+    std::string shownWindows();
 
     void key(const std::string &name);     // press and release, e.g. "space", "Escape", "Return"
     void keyDown(const std::string &name); // hold
@@ -69,6 +81,8 @@ class Game {
     pid_t processId() const { return pid; }
 
   private:
+    bool poll(const std::function<Shot()> &take, const std::function<bool(const Shot &)> &pred,
+              double seconds);
     pid_t pid = -1;
     int status = 0;
     bool exited = false;

@@ -1,0 +1,114 @@
+// The picture on the screen: the 640x480 window, or fullscreen at the desktop's own resolution
+// (F11), the 320x240 picture at the largest whole scale that fits, centred.
+#include "shell/display.h"
+
+#include <allegro.h>
+#include <cstring>
+
+#include "shell/thegame.h"
+
+int fullscreen = 0;
+int picscale = 2;
+int picx = 0;
+int picy = 0;
+
+namespace {
+
+constexpr int PIC_W = 320, PIC_H = 240;       // the picture every screen draws, buffa
+constexpr int WINDOW_W = 640, WINDOW_H = 480; // the window: the picture doubled
+
+int realSetMode(int card, int w, int h) {
+    return set_gfx_mode(card, w, h, 0, 0);
+}
+int realDesktopSize(int *w, int *h) {
+    return get_desktop_resolution(w, h);
+}
+
+// What the screen shows now: a copy of the picture last sent and its palette. Most passes draw
+// the same picture as the one before (logic only moves on ticks), and sending it again would
+// only cost the processor time of the stretch and of the window system's conversion.
+BITMAP *shown = NULL;
+BITMAP *shownOn = NULL; // the screen bitmap the copy was sent to; NULL: send the next picture
+PALETTE shownPalette;
+
+bool sameAsShown(const PALETTE pal) {
+    if (!shown || shownOn != screen) return false;
+    if (std::memcmp(pal, shownPalette, sizeof(PALETTE)) != 0) return false;
+    for (int y = 0; y < PIC_H; y++)
+        if (std::memcmp(buffa->line[y], shown->line[y], PIC_W) != 0) return false;
+    return true;
+}
+
+// A failed mode change leaves no screen at all, so the window is asked for twice, after a refused
+// fullscreen as on the way back. Without it the game cannot be seen: it is asked to end, and its
+// fade-out and saves run as after the close button.
+void backToWindow() {
+    fullscreen = 0;
+    for (int attempt = 0; attempt < 2; attempt++)
+        if (displayCalls.setMode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H) == 0) return;
+    nextProcGame = NULL;
+}
+
+} // namespace
+
+DisplayCalls displayCalls = {realSetMode, realDesktopSize};
+
+void placePicture(int w, int h) {
+    picscale = w / PIC_W < h / PIC_H ? w / PIC_W : h / PIC_H;
+    if (picscale < 1) picscale = 1;
+    picx = (w - PIC_W * picscale) / 2;
+    picy = (h - PIC_H * picscale) / 2;
+}
+
+void present() {
+    if (!screen) return;
+    PALETTE pal;
+    get_palette(pal);
+    if (sameAsShown(pal)) return;
+    if (shownOn != screen) {
+        // A new screen: place the picture on it and lay the border once; the picture is sent
+        // whole on every change and never reaches the border.
+        placePicture(screen->w, screen->h);
+        clear_to_color(screen, 4);
+    }
+    stretch_blit(buffa, screen, 0, 0, PIC_W, PIC_H, picx, picy, PIC_W * picscale, PIC_H * picscale);
+    if (!shown) shown = create_bitmap_ex(8, PIC_W, PIC_H);
+    if (!shown) return;
+    blit(buffa, shown, 0, 0, 0, 0, PIC_W, PIC_H);
+    std::memcpy(shownPalette, pal, sizeof(PALETTE));
+    shownOn = screen;
+}
+
+void toggleFullscreen() {
+    // A mode change puts the library's default palette on the new screen, and the window
+    // system's focus leaves the old one, which the library takes for the release of every key.
+    // Both are put back as they were, so a fade or a held key goes on as if nothing happened.
+    // The close button's callback and the display-switch mode survive a mode change.
+    PALETTE pal;
+    get_palette(pal);
+    char held[KEY_MAX];
+    for (int k = 0; k < KEY_MAX; k++) held[k] = key[k];
+
+    int w = 0, h = 0;
+    if (fullscreen) {
+        backToWindow();
+    } else {
+        // The desktop's own resolution: the display keeps its mode.
+        if (displayCalls.desktopSize(&w, &h) != 0) return;
+        if (displayCalls.setMode(GFX_AUTODETECT_FULLSCREEN, w, h) == 0)
+            fullscreen = 1;
+        else
+            backToWindow();
+    }
+
+    shownOn = NULL; // a new screen, even where the library hands out the old address again
+    if (screen) set_palette(pal);
+    for (int k = 0; k < KEY_MAX; k++)
+        if (held[k]) key[k] = held[k];
+}
+
+void uninitDisplay() {
+    if (shown) destroy_bitmap(shown);
+    shown = NULL;
+    shownOn = NULL;
+}

@@ -1,0 +1,26 @@
+// The picture on the screen: the 640x480 window, or fullscreen at the desktop's own resolution
+// (F11), the 320x240 picture at the largest whole scale that fits, centred.
+#pragma once
+
+extern int fullscreen; // 1 while the game shows fullscreen, 0 in its window; lasts for the run
+extern int picscale;   // whole-number scale of the picture on the screen, 1 and up
+extern int picx, picy; // screen pixel of the picture's top-left corner; negative when clipped
+
+// Places the picture on a w x h screen: sets picscale to the largest whole scale at which the
+// picture fits (at least 1) and picx, picy so that it stands centred.
+void placePicture(int w, int h);
+// Sends buffa to the screen at its place, with the border around it in entry 4 (the background
+// shade at every palette step), unless the screen already shows exactly this picture.
+void present();
+// Switches between the window and fullscreen; the palette and the keys held carry across. A
+// desktop that refuses fullscreen leaves the game in its window; when no window can be had
+// again either, the game is asked to end, which it does through its fade-out and saves.
+void toggleFullscreen();
+void uninitDisplay(); // releases the copy of the picture last sent
+
+// The library calls the switch makes, so that a test can stand in a screen or refuse a mode.
+struct DisplayCalls {
+    int (*setMode)(int card, int w, int h); // set_gfx_mode; 0 on success
+    int (*desktopSize)(int *w, int *h);     // get_desktop_resolution; 0 on success
+};
+extern DisplayCalls displayCalls; // the real calls unless a test swaps them

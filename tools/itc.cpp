@@ -30,6 +30,9 @@
 //                                              one-pole filter (K 0..1, 1 = unfiltered)
 //   either may end with an envelope over its frames: env flat | fade | rise | decay T
 //   (fade: 1 down to 0; rise: 0 up to 1; decay: halves every T frames).
+//   attack N fades the finished voice in over its first N frames (before the loop), so that a
+//   note starts from silence even when played octaves up, where one frame of the sample passes
+//   in a fraction of a millisecond and a waveform that starts steeply clicks.
 //   peak X scales the finished voice so that its loudest frame is X (1..127).
 //
 //   sample 3 horn           sample slot 1..31 plays voice "horn"; other slots stay empty
@@ -173,6 +176,7 @@ struct Voice {
     bool loop = false;
     std::vector<double> frames;
     double peak = 0; // 0: keep the layers' own scale
+    int attack = 0;  // frames of fade-in at the start; 0 for none
 };
 
 double envelope(const std::string &kind, double param, int i, int from, int to) {
@@ -256,11 +260,13 @@ void addLayer(Voice &v, const Line &l) {
 }
 
 std::vector<int8_t> render(const Voice &v) {
+    std::vector<double> frames = v.frames;
+    for (int i = 0; i < v.attack; i++) frames[i] *= double(i) / v.attack;
     double top = 0;
-    for (double x : v.frames) top = std::max(top, std::fabs(x));
+    for (double x : frames) top = std::max(top, std::fabs(x));
     double scale = v.peak > 0 && top > 0 ? v.peak / top : 1;
     std::vector<int8_t> out;
-    for (double x : v.frames) {
+    for (double x : frames) {
         long s = std::lround(x * scale);
         if (s > 127 || s < -128)
             fail(v.where, "the voice reaches " + std::to_string(s) +
@@ -401,11 +407,16 @@ Score parse(const std::string &path) {
             parseRow(sc, *pattern, l, lastRow);
             continue;
         }
-        if (k == "tone" || k == "noise" || k == "peak") {
+        if (k == "tone" || k == "noise" || k == "peak" || k == "attack") {
             if (!voice) fail(l, "'" + k + "' belongs inside a voice");
             if (k == "peak") {
                 if (w.size() != 2) fail(l, "peak needs one value");
                 voice->peak = toInt(l, w[1], 1, 127, "peak");
+            } else if (k == "attack") {
+                if (w.size() != 2) fail(l, "attack needs one value");
+                voice->attack = toInt(l, w[1], 1, voice->length, "attack");
+                if (voice->loop && voice->attack > voice->loopBegin)
+                    fail(l, "the attack must end where the loop begins or before");
             } else
                 addLayer(*voice, l);
             continue;

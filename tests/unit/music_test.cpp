@@ -384,6 +384,24 @@ TEST(MusicFiles, TitleMacroChannelAndClockRowsHoldNoMoreThanTheCatalogueGives) {
               std::make_tuple(1, 1, D8, 8, 10));
 }
 
+TEST(MusicFiles, TitleHeartbeatDrumSoundsOnlyWithThePulse) {
+    // The drum's two strokes fall two rows before a beat and on it; the claves on the same
+    // channel plays above C-7.
+    const int C7 = 7 * 12;
+    std::set<std::pair<int, int>> beats, strokes;
+    for (const Entry &e : allEntries(payloadOf(11))) {
+        if (e.channel == 5 && e.command == 'Z') beats.insert({e.pattern, e.row});
+        if (e.channel == 4 && e.note >= 0 && e.note < C7) strokes.insert({e.pattern, e.row});
+    }
+    for (auto [pattern, row] : strokes)
+        EXPECT_TRUE(beats.count({pattern, row}) || beats.count({pattern, row + 2}))
+            << "a heartbeat drum at pattern " << pattern << " row " << row
+            << " with no pulse on screen";
+    for (auto [pattern, row] : beats)
+        EXPECT_TRUE(strokes.count({pattern, row}))
+            << "a pulse at pattern " << pattern << " row " << row << " with no drum";
+}
+
 // ---- playing them --------------------------------------------------------------------------
 
 TEST(MusicPlayback, RowsFollowTheOrdersBreaksJumpsAndTempos) {
@@ -547,6 +565,33 @@ TEST(ModuleCompiler, WritesAPlayableModuleOfExactlyThePayload) {
               std::make_tuple(3, 254, 'C'));
 }
 
+TEST(ModuleCompiler, AttackFadesAVoiceInAndLeavesTheRestAlone) {
+    if (access(itcPath().c_str(), X_OK)) GTEST_SKIP() << "itc is not built next to the tests";
+    auto voiceData = [](const std::string &attack) {
+        Compiled c = compile("payload 3000\nchannels 1\nspeed 4\ntempo 160\norder 0\n"
+                             "voice v length 64 loop 16 64 rate 8363\n"
+                             "  tone 0 64 period 16 partials 100 60 40\n" +
+                             attack + "  peak 100\nsample 1 v\npattern 0 rows 1\n");
+        EXPECT_EQ(c.status, 0) << c.messages;
+        if (c.module.size() != 3000) return std::vector<int>();
+        size_t h = u32(c.module, 0xC0 + u16(c.module, 0x20));
+        size_t at = u32(c.module, h + 0x48);
+        std::vector<int> d;
+        for (long i = 0; i < u32(c.module, h + 0x30); i++)
+            d.push_back((signed char)c.module[at + i]);
+        return d;
+    };
+    std::vector<int> plain = voiceData(""), faded = voiceData("  attack 8\n");
+    ASSERT_EQ(plain.size(), 64u);
+    ASSERT_EQ(faded.size(), 64u);
+    EXPECT_EQ(faded[0], 0);
+    for (int i = 1; i < 8; i++) EXPECT_LE(std::abs(faded[i]), std::abs(plain[i]) * i / 8 + 1) << i;
+    EXPECT_GT(std::abs(faded[7]), std::abs(plain[7]) / 2) << "the fade reaches full by frame 8";
+    EXPECT_EQ(std::vector<int>(faded.begin() + 8, faded.end()),
+              std::vector<int>(plain.begin() + 8, plain.end()))
+        << "past the attack, the loop and its level stay as they were";
+}
+
 TEST(ModuleCompiler, RefusesWhatThePlayerCannotPlaySafely) {
     if (access(itcPath().c_str(), X_OK)) GTEST_SKIP() << "itc is not built next to the tests";
     struct Case {
@@ -564,6 +609,8 @@ TEST(ModuleCompiler, RefusesWhatThePlayerCannotPlaySafely) {
         {h + "00 | --- .. ... M20\n", "t.score:11: pattern 0 row 0 channel 1: channel volume"},
         {h + "00 | --- .. ... SF1\n", "t.score:11: pattern 0 row 0 channel 1: SFx"},
         {h + "04 | C-5 01 v64 ...\n", "t.score:11: pattern 0 row 4: the pattern has only 4"},
+        {std::string(scoreHead).replace(std::string(scoreHead).find("  peak"), 0, "  attack 4\n"),
+         "t.score:8: the attack must end where the loop begins"},
         {h + "00 | C-5 01 v64 ... | --- .. ... ... | C-5 01 v64 ...\n",
          "t.score:11: pattern 0 row 0: more cells"},
         {"payload 3000\nchannels 2\nspeed 0\n", "t.score:3: speed must be 1 to 255"},

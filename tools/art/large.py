@@ -113,7 +113,7 @@ def letter_l(w):
 # ends at column 155, left of the seam, so the seam falls inside the C's open side and every
 # letter lies wholly in one half.
 WORD = [(letter_p, 22, 40), (letter_a, 29, 37), (letter_n, 27, 34), (letter_a, 29, 31),
-        (letter_c, 25, 29), (letter_e, 23, 26), (letter_l, 22, 23), (letter_l, 22, 20),
+        (letter_c, 25, 29), (letter_e, 23, 27), (letter_l, 22, 24), (letter_l, 22, 21),
         (letter_a, 29, 17)]
 
 

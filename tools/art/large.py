@@ -108,16 +108,13 @@ def letter_l(w):
     return px
 
 
-# The word and each letter's width; gaps are equal, so the word spans 26..285 of the 312
-# columns of the two halves together and sits centred on the seam.
-WORD = [(letter_p, 25), (letter_a, 29), (letter_n, 27), (letter_a, 29), (letter_c, 25),
-        (letter_e, 22), (letter_l, 21), (letter_l, 21), (letter_a, 29)]
-
-
-def split_row(x):
-    """First row of the dark lower part at column x of the whole logo: the split climbs one
-    row every 13 columns, 40..29 across the left half and 28..17 across the right."""
-    return 40 - x // 13
+# The word and each letter's width, with the first row of its dark lower part. Gaps are equal;
+# the word spans 26..285 of the 312 columns of the two halves together. The C's upright stroke
+# ends at column 155, left of the seam, so the seam falls inside the C's open side and every
+# letter lies wholly in one half.
+WORD = [(letter_p, 22, 40), (letter_a, 29, 37), (letter_n, 27, 34), (letter_a, 29, 31),
+        (letter_c, 25, 29), (letter_e, 23, 27), (letter_l, 22, 24), (letter_l, 22, 21),
+        (letter_a, 29, 17)]
 
 
 def rule_pixel(d, x, y):
@@ -135,12 +132,14 @@ def rule_pixel(d, x, y):
 
 
 def logo():
+    """The split between the light upper and dark lower part is level within each letter and
+    steps up between letters, left to right (rows 40..29 in the left half, 26..17 in the
+    right), so it never notches a stroke."""
     full = blank(2 * LOGO_W, LOGO_H)
     x0 = FIRST
-    for draw, w in WORD:
+    for draw, w, split in WORD:
         for (x, y) in draw(w):
-            X = x0 + x
-            full[y][X] = 2 if y < split_row(X) else 1
+            full[y][x0 + x] = 2 if y < split else 1
         x0 += w + GAP
     assert x0 - GAP - 1 == LOGO_W + 129, x0
     for y in (56, 57):
@@ -156,36 +155,51 @@ def logo():
 
 GLOW_W, GLOW_H = 133, 36
 
-BAYER = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+# 8 x 8 ordered-dither thresholds: 64 levels, so a density that falls smoothly comes out as
+# smooth steps, not as rings.
+BAYER8 = [[0, 32, 8, 40, 2, 34, 10, 42], [48, 16, 56, 24, 50, 18, 58, 26],
+          [12, 44, 4, 36, 14, 46, 6, 38], [60, 28, 52, 20, 62, 30, 54, 22],
+          [3, 35, 11, 43, 1, 33, 9, 41], [51, 19, 59, 27, 49, 17, 57, 25],
+          [15, 47, 7, 39, 13, 45, 5, 37], [63, 31, 55, 23, 61, 29, 53, 21]]
+
+GLOW_SOLID = 0.5  # inside this share of the radius the glow is solid shade 3
+GLOW_RIM = 0.05   # share of dots lit at the rim, so the oval still touches its box
+GLOW_CORE = 0.4   # shade-4 dots appear inside this share of the radius ...
+GLOW_PEAK = 0.55  # ... thickening to this share of the pixels at the centre
+
+
+def glow_density(r):
+    """Share of pixels lit at relative radius r: 1 inside GLOW_SOLID, falling as a smooth curve
+    to GLOW_RIM at the rim."""
+    if r <= GLOW_SOLID:
+        return 1.0
+    f = (1 - r) / (1 - GLOW_SOLID)
+    return GLOW_RIM + (1 - GLOW_RIM) * f * f * (3 - 2 * f)
 
 
 def glow():
     g = blank(GLOW_W, GLOW_H)
     cx, cy = (GLOW_W - 1) / 2, (GLOW_H - 1) / 2
     rx, ry = GLOW_W / 2, GLOW_H / 2
-    # (outer radius of the ring, dots out of 16) from the rim inwards; inside the last ring the
-    # glow is solid shade 3, and the core carries shade-4 dots, a quarter of them, then half.
-    rings = [(1.00, 2), (0.88, 4), (0.76, 8), (0.64, 12)]
-    solid, core, heart = 0.52, 0.32, 0.18
     for y in range(GLOW_H):
         for x in range(GLOW_W):
             r = math.hypot((x - cx) / rx, (y - cy) / ry)
             if r > 1.0:
                 continue
-            # the dither is mirrored about both axes so the oval comes out symmetric
-            t = BAYER[min(y, GLOW_H - 1 - y) % 4][min(x, GLOW_W - 1 - x) % 4]
-            if r < heart:
-                g[y][x] = 4 if t < 8 else 3
-            elif r < core:
-                g[y][x] = 4 if t < 4 else 3
-            elif r < solid:
+            # One threshold grid laid over the whole oval, never mirrored, so no seam shows
+            # along its middle row or column.
+            t = (BAYER8[y % 8][x % 8] + 0.5) / 64
+            core = GLOW_PEAK * max(0.0, 1 - r / GLOW_CORE) ** 0.7
+            if t < core:
+                g[y][x] = 4
+            elif t < glow_density(r):
                 g[y][x] = 3
-            else:
-                level = 0
-                for outer, dots in rings:
-                    if r <= outer:
-                        level = dots
-                g[y][x] = 3 if t < level else 0
+    # The dither leaves the rim too sparse to be sure of a dot on every edge of the box: light
+    # the four tips where the oval meets it.
+    mx, my = GLOW_W // 2, GLOW_H // 2
+    tips = ((mx, 0), (mx, GLOW_H - 1), (0, my), (GLOW_W - 1, my))
+    for x, y in tips:
+        g[y][x] = 3
     return g
 
 
@@ -202,14 +216,31 @@ ACROSS = (2 / math.sqrt(5), 1 / math.sqrt(5))
 MOUTH = (56.5, 11.5)   # centre of the mouth
 RADIUS = 19            # outer half-width of the tube
 LENGTH = 102           # mouth to the tip of the closed end
-LIP, LIP_LEN = 2, 3    # the rim stands out this far on each side, this thick
+LIP = 2                # the rim stands out this far beyond the wall on each side
+RIM_C, RIM_S = -1, 1.4 # the mouth's opening: its centre along the axis and half its depth
 LEVEL = 58             # first row of the remedy; its surface lies level however the vial leans
+# Dots tinting the empty glass lie on a lattice of the tube's own axes (its two integer steps
+# are perpendicular, one along the axis and one across), so they run in lines with the tube.
+DOT_ALONG, DOT_ACROSS = (-3, 6), (4, 2)
+DOT_ORIGIN = (50, 22)
+# The highlight: a few dashes just inside the left wall, at these distances along the axis.
+HIGHLIGHT_T = -RADIUS + 6.5
+HIGHLIGHT_S = ((9, 34), (40, 54), (59, 64))
 
 
 def vial_frame(x, y):
     """(s, t): pixel (x, y) measured from the mouth's centre along the axis and across it."""
     px, py = x + 0.5 - MOUTH[0], y + 0.5 - MOUTH[1]
     return px * AXIS[0] + py * AXIS[1], px * ACROSS[0] + py * ACROSS[1]
+
+
+def rim_ring(s, t):
+    """0 outside the rim, 1 on it, 2 in the open mouth it surrounds. The rim is a thick ring
+    seen a little from above: a rounded slab round the mouth, with the opening an ellipse."""
+    d = s - RIM_C
+    if (d / RIM_S) ** 2 + (t / (RADIUS - 2)) ** 2 < 1:
+        return 2
+    return 1 if (d / (RIM_S + 1.5)) ** 4 + (t / (RADIUS + LIP)) ** 4 <= 1 else 0
 
 
 def in_vial(x, y):
@@ -219,31 +250,64 @@ def in_vial(x, y):
         return True
     if s > end and math.hypot(s - end, t) <= RADIUS:
         return True
-    if not -LIP_LEN < s < 0.01 or abs(t) > RADIUS + LIP:
-        return False
-    # the rim's ends are rounded off
-    return abs(t) <= RADIUS + LIP - 1 or -LIP_LEN + 1 < s < -1
+    return rim_ring(s, t) > 0
 
 
 def vial():
     v = blank(VIAL_W, VIAL_H)
     inside = {(x, y) for y in range(VIAL_H) for x in range(VIAL_W) if in_vial(x, y)}
+
+    def touches(x, y, group):
+        return any((x + dx, y + dy) in group for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+
+    outline = {(x, y) for (x, y) in inside if not all(
+        (x + dx, y + dy) in inside for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))}
+    rim = {(x, y) for (x, y) in inside if rim_ring(*vial_frame(x, y)) > 0}
+    mouth = {(x, y) for (x, y) in rim if rim_ring(*vial_frame(x, y)) == 2}
+    body = inside - outline - rim
+    # The glass has thickness: a shade-3 inner edge runs along the outline above the remedy.
+    inner = {(x, y) for (x, y) in body if touches(x, y, outline | (rim - mouth))}
+    inner |= {(x, y) for (x, y) in body if touches(x, y, inner) and y < LEVEL - 4}
+    dots = set()
+    for i in range(-30, 30):
+        for j in range(-30, 30):
+            x = DOT_ORIGIN[0] + i * DOT_ALONG[0] + j * DOT_ACROSS[0]
+            y = DOT_ORIGIN[1] + i * DOT_ALONG[1] + j * DOT_ACROSS[1]
+            # kept clear of the inner edge, so they read as tint in the glass, not grit on it
+            if (x, y) in body and not any((x + dx, y + dy) in inner or (x + dx, y + dy) in
+                                          outline for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                dots.add((x, y))
     for (x, y) in inside:
-        edge = any((x + dx, y + dy) not in inside for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
-        if edge or vial_frame(x, y)[0] < 0.01:
-            v[y][x] = 4  # the glass outline and the rim
-        elif y >= LEVEL:
-            v[y][x] = 3  # the remedy
+        if (x, y) in mouth:
+            v[y][x] = 0  # the open mouth: the dark play area shows through it
+        elif (x, y) in outline or (x, y) in rim:
+            v[y][x] = 4  # the glass outline and the rim's ring
+        elif y >= LEVEL or (x, y) in inner:
+            v[y][x] = 3  # the remedy, and the inner edge of the glass
         elif y == LEVEL - 1 and not all(in_vial(x + dx, y) for dx in (-2, -1, 1, 2)):
             v[y][x] = 3  # where it meets the glass the remedy's surface creeps up a row
-        elif (x % 4, y % 8) in ((0, 0), (2, 4)):
+        elif (x, y) in dots:
             v[y][x] = 3  # the empty glass, lightly tinted
-    # the highlight: a dotted line just inside the left-hand wall, from below the rim to where
-    # the closed end starts to round
-    for (x, y) in inside:
-        s, t = vial_frame(x, y)
-        if 5 < s < LENGTH - RADIUS and -RADIUS + 3 <= t < -RADIUS + 4 and y % 2 == 0:
-            v[y][x] = 4
+    # The remedy's surface catches the light from the left: a bright line up to the middle.
+    row = sorted(x for (x, y) in body if y == LEVEL)
+    for x in row:
+        if x < (row[0] + row[-1]) / 2 - 1 and (x, LEVEL) not in inner:
+            v[LEVEL][x] = 4
+    # The highlight: a few long dashes along the left wall, below the rim. Each dash steps
+    # one column left or right on every row, never straight down, so its pixels touch only
+    # corner to corner: a continuous streak that stays one pixel thin.
+    for a, b in HIGHLIGHT_S:
+        for y in range(VIAL_H):
+            # where the line at HIGHLIGHT_T crosses row y, and how far along the axis that is
+            cy = y + 0.5 - MOUTH[1]
+            cx = (HIGHLIGHT_T - cy * ACROSS[1]) / ACROSS[0]
+            if not a <= cx * AXIS[0] + cy * AXIS[1] <= b:
+                continue
+            x = math.floor(cx + MOUTH[0] - 0.5)
+            if (x + y) % 2:
+                x += 1 if cx + MOUTH[0] - 0.5 - x > 0.5 else -1
+            if (x, y) in body and 4 not in (v[y - 1][x], v[y + 1][x]):
+                v[y][x] = 4
     return v
 
 
@@ -260,8 +324,9 @@ def main():
         "rim, solid toward the middle, with a dotted shade-4 core."])
     write_pic("22-vial.pic", 22, vial(), [
         "Remedy vial for the homeopathy screen, drawn on the dark play area: a glass tube leaning",
-        "right, closed end rounded at the lower left, bright outline and dotted highlight on the",
-        "left, solid remedy below its level surface and lightly tinted empty glass above."])
+        "right, closed end rounded at the lower left, open mouth in a rim ring, bright outline",
+        "with a shaded inner edge, a highlight of a few dashes on the left, solid remedy below a",
+        "bright surface line, and empty glass above tinted by dots in lines along the tube."])
 
 
 if __name__ == "__main__":

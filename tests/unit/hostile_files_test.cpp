@@ -326,6 +326,8 @@ const Case fileSystemCases[] = {
      false, NOTHING, ""},
     {"a file that cannot be read (mode 000): never written over",
      [](const SaveFile &f) { put(f.name, f.old, 0); }, true, false, NOTHING, ""},
+    {"a file that can be written but not read (mode 0222): never written over",
+     [](const SaveFile &f) { put(f.name, f.old, 0222); }, true, false, NOTHING, ""},
     {"a file that can be read but not written: kept",
      [](const SaveFile &f) { put(f.name, f.old, 0444); }, true, true, NOTHING, ""},
     {"a folder that cannot be written, no file: nothing saved",

@@ -5,8 +5,9 @@
 
 // Opens name for binary reading when it is a regular file, itself or through symbolic links,
 // without waiting on it: a FIFO, a device or a folder is not read. Null when it is missing or
-// cannot be read. *kept becomes 1 when it is there all the same (the caller then leaves it
-// alone for the run, so that a save never replaces what could not be read), else 0.
+// cannot be read. *kept becomes 1 when it is there all the same (the caller then saves nothing
+// to it until a later reading succeeds, so that a save never replaces what could not be read),
+// else 0.
 FILE *openSave(const char *name, int *kept);
 
 // Saves count bytes as the whole of name. A symbolic link is followed and stays a link: its

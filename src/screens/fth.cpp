@@ -27,6 +27,7 @@ int maxSeconds = 0;
 int seccn = 0;
 int zoomer = 0;
 int newMaxChain = 0;
+int maxkept = 0;
 
 namespace {
 
@@ -358,7 +359,7 @@ void newResult() {
 // A short file sets the fields it covers; a two-byte field cut after its first byte takes that
 // byte alone. Values are taken as they are.
 void loadmax() {
-    FILE *f = std::fopen(MAX_FILE, "rb");
+    FILE *f = openSave(MAX_FILE, &maxkept);
     if (!f) return;
     for (const RecordField &r : recordFields) {
         int lo = std::fgetc(f);
@@ -373,7 +374,9 @@ void loadmax() {
 }
 
 // The record is saved whole: a write that fails part-way never costs the record already saved.
+// A file that was there but could not be read may hold a longer record, so it is not written.
 void savemax() {
+    if (maxkept) return;
     unsigned char bytes[RECORD_BYTES];
     int n = 0;
     for (const RecordField &r : recordFields)

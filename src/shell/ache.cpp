@@ -13,6 +13,7 @@ int newachievements[ACHE_SLOTS];
 int achecounter = 0;
 int achemastercount = 0;
 int bonuslocked = 1;
+int achekept = 0;
 
 const char *const achedesc[ACHE_DESCRIBED] = {
     "LAUNCHED THE GAME",
@@ -74,7 +75,7 @@ void countache() {
 }
 
 void loadache() {
-    if (FILE *f = std::fopen(ACHE_FILE, "rb")) {
+    if (FILE *f = openSave(ACHE_FILE, &achekept)) {
         for (int i = 0; i < ACHE_SLOTS; i++) {
             int c = std::fgetc(f);
             if (c == EOF) break;
@@ -86,8 +87,10 @@ void loadache() {
 }
 
 // The whole set is saved at once: a write that fails part-way never costs achievements already
-// saved, and the next commit tries again with the full set.
+// saved, and the next commit tries again with the full set. A file that was there but could not
+// be read may hold achievements this run never saw, so it is not written over.
 void saveache() {
+    if (achekept) return;
     unsigned char bytes[ACHE_SLOTS];
     for (int i = 0; i < ACHE_SLOTS; i++) bytes[i] = achievements[i] ? 255 : 0;
     saveWhole(ACHE_FILE, bytes, ACHE_SLOTS);

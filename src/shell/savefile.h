@@ -1,6 +1,20 @@
-// Saving a small file whole, so that a write failing part-way never costs what was saved before.
+// Reading and saving the small save files without ever losing what is in them or waiting on them.
 #pragma once
 
-// Writes count bytes to "<name>.tmp" beside name and renames it over name once all of it is
-// written and closed; on any failure the temporary goes and name is left as it was.
+#include <cstdio>
+
+// Opens name for binary reading when it is a regular file, itself or through symbolic links,
+// without waiting on it: a FIFO, a device or a folder is not read. Null when it is missing or
+// cannot be read. *kept becomes 1 when it is there all the same (the caller then saves nothing
+// to it until a later reading succeeds, so that a save never replaces what could not be read),
+// else 0.
+FILE *openSave(const char *name, int *kept);
+
+// Saves count bytes as the whole of name. A symbolic link is followed and stays a link: its
+// target is replaced. The bytes go to "<target>.tmp", are flushed to disk and renamed onto the
+// target, so that even a power loss leaves the old contents or the new ones, whole; a write
+// that fails leaves the target as it was. Where no temporary can be made or renamed there
+// (a folder that cannot be written) but the target exists and can be written, it is rewritten
+// in place with one write. A target that is not a regular file, or that cannot be written, is
+// left alone.
 void saveWhole(const char *name, const unsigned char *bytes, int count);

@@ -3,10 +3,9 @@
 #include "harness.h"
 #include "textprobe.h"
 
-#include <cerrno>
+#include <csignal>
 #include <initializer_list>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include "screens/titlescr.h"
 #include "shell/ache.h"
@@ -100,38 +99,28 @@ TEST_F(AcheTest, TenUnlockedWithoutSevenRaiseItAtStartUp) {
     EXPECT_EQ(achemastercount, 11);
 }
 
-// The temporary file cannot be made (its name is taken by a folder), or the disk fills up while
-// it is written (it leads to /dev/full): either way the old file stays as it was, and the next
-// commit that can be written saves the full set.
+// The file system takes 3 bytes of a file and refuses the rest, so the save fails part-way: the
+// old file stays as it was, and the next commit that can be written saves the full set. (The
+// other ways a save can be refused are in hostile_files_test.cpp.)
 TEST_F(AcheTest, AFailedWriteKeepsTheOldFileAndTheNextCommitSavesEverything) {
-    struct Case {
-        const char *how;
-        bool (*block)();
-        bool (*unblock)();
-    } cases[] = {
-        {"folder", [] { return mkdir("ache.dat.tmp", 0755) == 0; },
-         [] { return rmdir("ache.dat.tmp") == 0; }},
-        {"disk full", [] { return symlink("/dev/full", "ache.dat.tmp") == 0; },
-         [] { return unlink("ache.dat.tmp") == 0 || errno == ENOENT; }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.how);
-        writeFile("ache.dat", bytesWith({0}));
-        startGame();
-        ASSERT_TRUE(c.block());
-        raiseache(3);
-        checkache();
-        EXPECT_EQ(achievements[3], 1);
-        struct stat st;
-        ASSERT_EQ(lstat("ache.dat", &st), 0);
-        ASSERT_TRUE(S_ISREG(st.st_mode)); // not replaced by what stood in for the temporary file
-        EXPECT_EQ(readFile("ache.dat"), bytesWith({0}));
-        ASSERT_TRUE(c.unblock());
-        raiseache(5);
-        checkache();
-        EXPECT_EQ(readFile("ache.dat"), bytesWith({0, 3, 5}));
-        EXPECT_FALSE(fileExists("ache.dat.tmp"));
-    }
+    writeFile("ache.dat", bytesWith({0}));
+    startGame();
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 3;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a refused write fails instead of killing
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    raiseache(3);
+    checkache();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(achievements[3], 1);
+    EXPECT_EQ(readFile("ache.dat"), bytesWith({0}));
+    raiseache(5);
+    checkache();
+    EXPECT_EQ(readFile("ache.dat"), bytesWith({0, 3, 5}));
+    EXPECT_FALSE(fileExists("ache.dat.tmp"));
 }
 
 // ---- commits, the counter and the recount

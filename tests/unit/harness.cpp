@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "audio/sounds.h"
+#include "screens/fth.h"
 #include "screens/modes.h"
 #include "screens/parts.h"
 #include "screens/titlescr.h"
@@ -91,6 +92,7 @@ void GameTest::SetUp() {
     achecounter = 0;
     achemastercount = 0;
     bonuslocked = 1;
+    achekept = maxkept = 0;
     dispfps = 0;
     for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
     for (Particle &p : partsy) p.life = 0;

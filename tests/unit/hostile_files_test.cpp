@@ -1,10 +1,23 @@
-// Hostile save files: "ache.dat" and "max.dat" of any length and content, huge, a folder in
-// their place, or a folder that cannot be written. The game reads what it can, plays on, and
-// never leaves a save file of the wrong size.
+// Hostile save files: "ache.dat" and "max.dat" of any length and content, huge, or on a file
+// system that gets in the way (no permission, a FIFO, links, a full disk). The game reads what
+// it can without waiting, plays on, never writes over what it could not read, and never leaves
+// a save file of the wrong size.
 #include "harness.h"
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <grp.h>
+#include <map>
+#include <pwd.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "screens/fth.h"
@@ -13,7 +26,32 @@
 #include "shell/ache.h"
 #include "shell/thegame.h"
 
+// The unit tests link with --wrap=fsync and --wrap=rename: while savesTraced is on, each call
+// is logged with the paths it touched, so that a test sees the order a save reaches the disk in.
+static bool savesTraced = false;
+static std::vector<std::string> saveTrace;
+
+static std::string fdPath(int fd) {
+    char link[64], path[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    return n < 0 ? "?" : std::string(path, (size_t)n);
+}
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    if (savesTraced) saveTrace.push_back("fsync " + fdPath(fd));
+    return __real_fsync(fd);
+}
+extern "C" int __real_rename(const char *from, const char *to);
+extern "C" int __wrap_rename(const char *from, const char *to) {
+    if (savesTraced) saveTrace.push_back(std::string("rename ") + from + " " + to);
+    return __real_rename(from, to);
+}
+
 namespace {
+
+using Bytes = std::vector<unsigned char>;
 
 std::vector<unsigned char> randomBytes(std::mt19937 &rng, size_t n) {
     std::vector<unsigned char> v(n);
@@ -24,6 +62,26 @@ std::vector<unsigned char> randomBytes(std::mt19937 &rng, size_t n) {
 long fileSize(const char *name) {
     struct stat st;
     return stat(name, &st) == 0 && S_ISREG(st.st_mode) ? (long)st.st_size : -1;
+}
+
+// The record as "max.dat" stores it: seconds, minutes, hours, days and years, low byte first.
+Bytes recordBytes() {
+    return {(unsigned char)maxSeconds,     (unsigned char)maxMinutes,     (unsigned char)maxHours,
+            (unsigned char)maxDays,        (unsigned char)(maxDays >> 8), (unsigned char)maxYears,
+            (unsigned char)(maxYears >> 8)};
+}
+
+// A chain's length as the game ranks records: years first, then the rest in seconds, which the
+// game counts in 32 bits (a file's days past 49710 wrap round).
+struct Chain {
+    long years;
+    uint32_t seconds;
+    bool operator>(const Chain &o) const {
+        return years > o.years || (years == o.years && seconds > o.seconds);
+    }
+};
+Chain chainOf(long y, uint32_t d, uint32_t h, uint32_t m, uint32_t s) {
+    return {y, ((d * 24 + h) * 60 + m) * 60 + s};
 }
 
 class HostileFiles : public GameTest {
@@ -72,8 +130,11 @@ TEST_F(HostileFiles, MaxFilesOfEveryLengthReadAsFarAsTheyGo) {
             EXPECT_EQ(maxHours, at(2));
             EXPECT_EQ(maxDays, at(3) | at(4) << 8);
             EXPECT_EQ(maxYears, at(5) | at(6) << 8);
-        } else {
-            EXPECT_EQ(fileSize("max.dat"), 7) << "length " << len;
+        } else { // a new record: the file holds it, and it beats the one the file held
+            EXPECT_EQ(readFile("max.dat"), recordBytes()) << "length " << len;
+            Chain old = chainOf(at(5) | at(6) << 8, at(3) | at(4) << 8, at(2), at(1), at(0));
+            EXPECT_TRUE(chainOf(maxYears, maxDays, maxHours, maxMinutes, maxSeconds) > old)
+                << "length " << len;
         }
         EXPECT_FALSE(ended);
     }
@@ -92,29 +153,343 @@ TEST_F(HostileFiles, HugeFilesAreReadOnlyAsFarAsNeeded) {
     EXPECT_TRUE(max == 1 << 20 || max == 7);
 }
 
-TEST_F(HostileFiles, FoldersInPlaceOfTheFilesAreLeftAlone) {
-    ASSERT_EQ(mkdir("ache.dat", 0755), 0);
-    ASSERT_EQ(mkdir("max.dat", 0755), 0);
-    startGame();
-    for (int i = 0; i < ACHE_SLOTS; i++) EXPECT_EQ(achievements[i], 0);
-    playFaithHealing();
-    EXPECT_GT(curSeconds + maxSeconds + maxDays, 0); // the game played on
-    struct stat st;
-    EXPECT_TRUE(stat("ache.dat", &st) == 0 && S_ISDIR(st.st_mode));
-    EXPECT_TRUE(stat("max.dat", &st) == 0 && S_ISDIR(st.st_mode));
-    EXPECT_FALSE(fileExists("ache.dat.tmp"));
-    EXPECT_FALSE(fileExists("max.dat.tmp"));
+// ---- save files on real file systems ---------------------------------------------------------
+
+// One of the two save files: the old save a case lays down, the state a run loads when it reads
+// nothing, and what the run saves after earning more, having read the old save or nothing.
+// Each as the file stores it.
+struct SaveFile {
+    const char *name;
+    Bytes old, none, saved, savedAfresh;
+    Bytes (*load)();       // loads the file; returns the state loaded, as the file stores it
+    void (*earnAndSave)(); // earns more than the old save holds and saves
+};
+
+Bytes achesAsStored() {
+    Bytes b(ACHE_SLOTS);
+    for (int i = 0; i < ACHE_SLOTS; i++) b[i] = achievements[i] ? 255 : 0;
+    return b;
+}
+Bytes slotsEarned(std::initializer_list<int> slots) {
+    Bytes b(ACHE_SLOTS, 0);
+    for (int s : slots) b[(size_t)s] = 255;
+    return b;
 }
 
-TEST_F(HostileFiles, AFolderThatCannotBeWrittenLosesOnlyTheSaves) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-    ASSERT_EQ(chmod(".", 0555), 0);
-    startGame();
-    playFaithHealing();
-    EXPECT_FALSE(fileExists("ache.dat"));
-    EXPECT_FALSE(fileExists("max.dat"));
-    EXPECT_EQ(achievements[0], 1); // earned in memory all the same
-    ASSERT_EQ(chmod(".", 0755), 0);
+const SaveFile saveFiles[] = {
+    {"ache.dat", slotsEarned({5, 6}), slotsEarned({}), slotsEarned({0, 5, 6}), slotsEarned({0}),
+     [] {
+         loadache();
+         return achesAsStored();
+     },
+     [] {
+         achievements[0] = 1;
+         saveache();
+     }},
+    // The old record is 2 years; the run then saves 2 seconds (savemax saves what it is given).
+    {"max.dat",
+     {0, 0, 0, 0, 0, 2, 0},
+     Bytes(7, 0),
+     {2, 0, 0, 0, 0, 0, 0},
+     {2, 0, 0, 0, 0, 0, 0},
+     [] {
+         maxYears = maxDays = maxHours = maxMinutes = maxSeconds = 0; // as the screen's entry
+         loadmax();
+         return recordBytes();
+     },
+     [] {
+         maxYears = maxDays = maxHours = maxMinutes = 0;
+         maxSeconds = 2;
+         savemax();
+     }},
+};
+
+// How a save reaches the disk, as the traced calls show it.
+enum Route {
+    NOTHING,       // nothing is written
+    REPLACED,      // the temporary flushed, renamed onto the file, the folder flushed
+    IN_PLACE,      // the file itself written and flushed
+    RENAME_REFUSED // the temporary flushed, its rename refused, then the file written in place
+};
+
+std::vector<std::string> traceOf(Route r, const std::string &file) {
+    size_t slash = file.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    std::string temp = file + ".tmp", rename = "rename " + temp + " " + file;
+    switch (r) {
+    case REPLACED: return {"fsync " + temp, rename, "fsync " + folder};
+    case IN_PLACE: return {"fsync " + file};
+    case RENAME_REFUSED: return {"fsync " + temp, rename, "fsync " + file};
+    default: return {};
+    }
+}
+
+// Everything in the test folder: kind, permissions and contents (or where a link leads).
+struct Entry {
+    std::string kind;
+    unsigned mode;
+    std::string content;
+    bool operator==(const Entry &o) const {
+        return kind == o.kind && mode == o.mode && content == o.content;
+    }
+};
+std::ostream &operator<<(std::ostream &o, const Entry &e) {
+    return o << e.kind << " " << std::oct << e.mode << std::dec << " " << e.content;
+}
+using Snapshot = std::map<std::string, Entry>;
+
+std::string hex(const Bytes &b) {
+    std::string s;
+    char x[4];
+    for (unsigned char c : b) {
+        std::snprintf(x, sizeof x, "%02x ", c);
+        s += x;
+    }
+    return s;
+}
+
+void snapshot(const std::string &folder, Snapshot &into) {
+    DIR *d = opendir(folder.c_str());
+    if (!d) return;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        std::string p = folder == "." ? n : folder + "/" + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) continue;
+        unsigned mode = st.st_mode & 07777;
+        if (S_ISREG(st.st_mode)) {
+            into[p] = {"file", mode, hex(readFile(p.c_str()))};
+        } else if (S_ISDIR(st.st_mode)) {
+            into[p] = {"folder", mode, ""};
+            snapshot(p, into);
+        } else if (S_ISLNK(st.st_mode)) {
+            char to[PATH_MAX];
+            ssize_t k = readlink(p.c_str(), to, sizeof to - 1);
+            into[p] = {"link", 0, k < 0 ? "?" : std::string(to, (size_t)k)};
+        } else {
+            into[p] = {S_ISFIFO(st.st_mode) ? "fifo" : "other", mode, ""};
+        }
+    }
+    closedir(d);
+}
+Snapshot snapshot() {
+    Snapshot s;
+    snapshot(".", s);
+    return s;
+}
+
+// Lays an old save down (with bytes past its end that a load ignores) with the given permissions.
+void put(const std::string &path, const Bytes &b, mode_t mode) {
+    Bytes tail = b;
+    tail.insert(tail.end(), {9, 9, 9});
+    writeFile(path.c_str(), tail);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+struct Case {
+    const char *what;
+    void (*lay)(const SaveFile &f); // as root, in the test folder
+    bool asNobody;                  // the run is an unprivileged user's
+    bool readsOld;                  // the run loads the old save
+    Route route;
+    const char *folder; // where the save lands: "" beside the name, or "saves/"
+    rlim_t limit = 0;   // bytes the file system takes in a file (0: no limit)
+};
+
+void mustBe(bool ok, const char *what) {
+    if (!ok) ADD_FAILURE() << what << ": " << std::strerror(errno);
+}
+std::string named(const SaveFile &f, const char *suffix) {
+    return std::string(f.name) + suffix;
+}
+std::string inSaves(const SaveFile &f) {
+    return std::string("saves/") + f.name;
+}
+
+const Case fileSystemCases[] = {
+    {"no file: made", [](const SaveFile &) {}, false, false, REPLACED, ""},
+    {"a file: replaced whole, keeping its permissions",
+     [](const SaveFile &f) { put(f.name, f.old, 0640); }, false, true, REPLACED, ""},
+    {"a folder: left alone", [](const SaveFile &f) { mustBe(mkdir(f.name, 0755) == 0, "mkdir"); },
+     false, false, NOTHING, ""},
+    {"a FIFO: not waited on, left alone",
+     [](const SaveFile &f) { mustBe(mkfifo(f.name, 0644) == 0, "mkfifo"); }, false, false, NOTHING,
+     ""},
+    {"a link to a FIFO",
+     [](const SaveFile &f) {
+         mustBe(mkfifo("pipe", 0644) == 0 && symlink("pipe", f.name) == 0, "mkfifo");
+     },
+     false, false, NOTHING, ""},
+    {"a link to a device",
+     [](const SaveFile &f) { mustBe(symlink("/dev/urandom", f.name) == 0, "symlink"); }, true,
+     false, NOTHING, ""},
+    {"a file that cannot be read (mode 000): never written over",
+     [](const SaveFile &f) { put(f.name, f.old, 0); }, true, false, NOTHING, ""},
+    {"a file that can be written but not read (mode 0222): never written over",
+     [](const SaveFile &f) { put(f.name, f.old, 0222); }, true, false, NOTHING, ""},
+    {"a file that can be read but not written: kept",
+     [](const SaveFile &f) { put(f.name, f.old, 0444); }, true, true, NOTHING, ""},
+    {"a folder that cannot be written, no file: nothing saved",
+     [](const SaveFile &) { mustBe(chmod(".", 0555) == 0, "chmod"); }, true, false, NOTHING, ""},
+    {"a folder that cannot be written holding a writable file: written in place",
+     [](const SaveFile &f) {
+         put(f.name, f.old, 0666);
+         mustBe(chmod(".", 0555) == 0, "chmod");
+     },
+     true, true, IN_PLACE, ""},
+    {"another user's file in a shared sticky folder: written in place",
+     [](const SaveFile &f) {
+         mustBe(chown(".", 0, 0) == 0 && chmod(".", 01777) == 0, "chown");
+         put(f.name, f.old, 0666);
+     },
+     true, true, RENAME_REFUSED, ""},
+    {"a link into another folder: its target replaced, the link kept",
+     [](const SaveFile &f) {
+         mustBe(mkdir("saves", 0755) == 0, "mkdir");
+         put(inSaves(f), f.old, 0644);
+         mustBe(symlink(inSaves(f).c_str(), f.name) == 0, "symlink");
+     },
+     false, true, REPLACED, "saves/"},
+    {"a chain of links, each relative to its own folder",
+     [](const SaveFile &f) {
+         mustBe(mkdir("saves", 0755) == 0, "mkdir");
+         put(inSaves(f), f.old, 0644);
+         mustBe(symlink(f.name, "saves/next") == 0 && symlink("saves/next", f.name) == 0,
+                "symlink");
+     },
+     false, true, REPLACED, "saves/"},
+    {"a link to a file not made yet: made there",
+     [](const SaveFile &f) {
+         mustBe(mkdir("saves", 0755) == 0, "mkdir");
+         mustBe(symlink(inSaves(f).c_str(), f.name) == 0, "symlink");
+     },
+     false, false, REPLACED, "saves/"},
+    {"a link to itself", [](const SaveFile &f) { mustBe(symlink(f.name, f.name) == 0, "link"); },
+     false, false, NOTHING, ""},
+    {"the temporary's name taken by a folder: written in place",
+     [](const SaveFile &f) {
+         put(f.name, f.old, 0644);
+         mustBe(mkdir(named(f, ".tmp").c_str(), 0755) == 0, "mkdir");
+     },
+     false, true, IN_PLACE, ""},
+    {"the temporary's name taken by a link: not written through",
+     [](const SaveFile &f) {
+         put(f.name, f.old, 0644);
+         mustBe(symlink("elsewhere", named(f, ".tmp").c_str()) == 0, "symlink");
+     },
+     false, true, IN_PLACE, ""},
+    {"the temporary's name taken by a FIFO: not waited on",
+     [](const SaveFile &f) {
+         put(f.name, f.old, 0644);
+         mustBe(mkfifo(named(f, ".tmp").c_str(), 0644) == 0, "mkfifo");
+     },
+     false, true, IN_PLACE, ""},
+    {"a write the disk refuses after 3 bytes: the old save whole, no temporary left",
+     [](const SaveFile &f) { put(f.name, f.old, 0644); }, false, true, NOTHING, "", 3},
+};
+
+// What the run in the child process did: the state it loaded and the traced calls.
+struct ChildRun {
+    std::string failed; // why the run did not finish, if it did not
+    std::string loaded;
+    std::vector<std::string> trace;
+};
+
+class SaveFileSystems : public GameTest {
+  protected:
+    // Loads, earns and saves f in a child process: as "nobody" when asked and the tests run as
+    // root (otherwise as the user running them), stopped if it waits 10 s on anything.
+    ChildRun runInChild(const SaveFile &f, const Case &c) {
+        int fds[2];
+        ChildRun r;
+        if (pipe(fds) != 0) return {"pipe failed", "", {}};
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            signal(SIGALRM, SIG_DFL);
+            alarm(10);
+            if (c.asNobody && geteuid() == 0 &&
+                (setgroups(0, NULL) != 0 || setgid(nobodyGid) != 0 || setuid(nobodyUid) != 0))
+                _exit(2);
+            std::string out = hex(f.load()) + "\n";
+            if (c.limit) {
+                signal(SIGXFSZ, SIG_IGN); // a refused write fails instead of killing
+                rlimit lim = {c.limit, c.limit};
+                if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(3);
+            }
+            savesTraced = true;
+            f.earnAndSave();
+            savesTraced = false;
+            for (const std::string &t : saveTrace) out += t + "\n";
+            if (write(fds[1], out.data(), out.size()) != (ssize_t)out.size()) _exit(4);
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string got;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, (size_t)n);
+        close(fds[0]);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        if (WIFSIGNALED(st))
+            r.failed = WTERMSIG(st) == SIGALRM ? "waited 10 s" : "killed by a signal";
+        else if (WEXITSTATUS(st) != 0)
+            r.failed = "exit status " + std::to_string(WEXITSTATUS(st));
+        size_t nl = got.find('\n');
+        r.loaded = got.substr(0, nl);
+        // The flushed files' paths come from the kernel, whole: shown relative to the folder.
+        char real[PATH_MAX];
+        std::string here = realpath(".", real) ? real : dir;
+        for (size_t at = nl; at != std::string::npos && at + 1 < got.size();) {
+            size_t end = got.find('\n', at + 1);
+            std::string line = got.substr(at + 1, end - at - 1);
+            if (line == "fsync " + here) line = "fsync .";
+            if (line.compare(0, 6 + here.size() + 1, "fsync " + here + "/") == 0)
+                line = "fsync " + line.substr(6 + here.size() + 1);
+            r.trace.push_back(line);
+            at = end;
+        }
+        return r;
+    }
+
+    uid_t nobodyUid = 65534;
+    gid_t nobodyGid = 65534;
+};
+
+TEST_F(SaveFileSystems, LoadsWhatItCanWithoutWaitingAndNeverLosesASave) {
+    if (const passwd *pw = getpwnam("nobody")) nobodyUid = pw->pw_uid, nobodyGid = pw->pw_gid;
+    const bool root = geteuid() == 0;
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const Case &c : fileSystemCases) {
+        for (const SaveFile &f : saveFiles) {
+            TearDown();
+            SetUp();
+            SCOPED_TRACE(std::string(f.name) + ": " + c.what);
+            if (!root && c.route == RENAME_REFUSED) continue; // needs a file of another user
+            if (c.asNobody && root) {
+                ASSERT_EQ(chown(".", nobodyUid, nobodyGid), 0);
+            }
+            c.lay(f);
+            Snapshot before = snapshot();
+
+            ChildRun r = runInChild(f, c);
+            chmod(dir.c_str(), 0755); // so that the folder can be cleared whoever runs the tests
+            EXPECT_EQ(r.failed, "");
+            EXPECT_EQ(r.loaded, hex(c.readsOld ? f.old : f.none)) << "what the run loaded";
+            std::string target = std::string(c.folder) + f.name;
+            EXPECT_EQ(r.trace, traceOf(c.route, target)) << "how it reached the disk";
+            Snapshot expect = before;
+            if (c.route != NOTHING) {
+                auto old = before.find(target);
+                unsigned mode = old != before.end() ? old->second.mode : 0666 & ~mask;
+                expect[target] = {"file", mode, hex(c.readsOld ? f.saved : f.savedAfresh)};
+            }
+            EXPECT_EQ(snapshot(), expect) << "what the folder holds after the run";
+        }
+    }
 }
 
 } // namespace

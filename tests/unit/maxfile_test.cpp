@@ -1,10 +1,6 @@
-// The faith-healing record file "max.dat": reading whole, short and long files, writing the 7
-// bytes, and a failed write that must not cost the record already saved.
+// The faith-healing record file "max.dat": reading whole, short and long files, and writing the
+// 7 bytes. How saves fare on awkward file systems is in hostile_files_test.cpp.
 #include "harness.h"
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include "screens/fth.h"
 
@@ -81,41 +77,6 @@ TEST_F(MaxFileTest, WritingStoresSevenBytesLowByteFirst) {
     setRecord({1, 2, 3, 4, 5});
     savemax();
     EXPECT_EQ(readFile("max.dat"), (Bytes{1, 2, 3, 4, 0, 5, 0}));
-}
-
-// The file system takes 3 bytes and refuses the rest: the old record must survive whole.
-TEST_F(MaxFileTest, AWriteThatFailsPartWayLeavesThePreviousFileIntact) {
-    const Bytes old = {0x07, 0x06, 0x05, 0x64, 0x00, 0x02, 0x00};
-    writeFile("max.dat", old);
-    setRecord({1, 2, 3, 300, 4});
-
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 3;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a refused write fails instead of killing
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    savemax();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_EQ(readFile("max.dat"), old);
-    EXPECT_FALSE(fileExists("max.dat.tmp")) << "the half-written temporary is cleaned up";
-    setRecord({});
-    loadmax();
-    EXPECT_EQ(record(), (Record{7, 6, 5, 100, 2}));
-}
-
-TEST_F(MaxFileTest, AFileThatCannotBeCreatedChangesNothing) {
-    const Bytes old = {1, 0, 0, 0, 0, 0, 0};
-    writeFile("max.dat", old);
-    ASSERT_EQ(mkdir("max.dat.tmp", 0755), 0); // nothing can be written under that name
-    setRecord({5, 0, 0, 0, 0});
-    savemax();
-    EXPECT_EQ(readFile("max.dat"), old);
-    rmdir("max.dat.tmp");
-    savemax(); // and the next record gets through
-    EXPECT_EQ(readFile("max.dat"), (Bytes{5, 0, 0, 0, 0, 0, 0}));
 }
 
 } // namespace

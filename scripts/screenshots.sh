@@ -5,14 +5,13 @@
 #
 #   scripts/screenshots.sh [output folder]
 #
-# It builds the end-to-end tests and runs the one that tours the screens; that test is skipped
-# unless PANACELLA_SCREENSHOTS names the folder, so ./test does not rewrite the pictures.
+# It builds and runs the screenshot_tour program, which drives the game with the end-to-end
+# harness; ./test never runs it, so the pictures change only when this script is run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-$here/docs/screenshots}" && cd "${1:-$here/docs/screenshots}" && pwd)"
 "$here/scripts/deps.sh" test
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$here/build" -j"$(nproc)" --target e2e_tests
-PANACELLA_SCREENSHOTS="$out" "$here/build/e2e_tests" --gtest_filter='ScreenshotsE2E.*' \
-  --gtest_brief=1
+cmake --build "$here/build" -j"$(nproc)" --target screenshot_tour
+PANACELLA_SCREENSHOTS="$out" "$here/build/screenshot_tour" --gtest_brief=1
 ls -l "$out"/*.png

@@ -273,7 +273,18 @@ int main(int argc, char **argv) {
         compileBlob(std::atoi(argv[2]), argv[3], argv[4]);
     else if (mode == "table" && argc >= 3) {
         std::vector<int> present;
-        for (int k = 3; k < argc; k++) present.push_back(std::atoi(argv[k]));
+        for (int k = 3; k < argc; k++) {
+            // The table has one row per flavour: anything but a whole number 0..24 would index
+            // past it.
+            char *end = nullptr;
+            long f = std::strtol(argv[k], &end, 10);
+            if (!*argv[k] || *end || f < 0 || f > 24) {
+                std::fprintf(stderr, "assetc table: flavour '%s' is not a number 0 to 24\n",
+                             argv[k]);
+                return 2;
+            }
+            present.push_back(int(f));
+        }
         writeTable(argv[2], present);
     } else {
         std::fprintf(stderr, "usage: assetc font|picture <source> <out.cpp>\n"

@@ -1,6 +1,7 @@
 // Faith healing: the chain clock at both speeds, records, the screen's states, the quit window,
 // the close-up and the record flash, driven by key replays.
 #include "harness.h"
+#include "textprobe.h"
 
 #include <random>
 
@@ -376,6 +377,64 @@ TEST_F(FthTest, ARecordShorterChainLeavesTheFileAlone) {
     replay("+SPACE 60 -SPACE 1 +SPACE 120 -SPACE 1");
     EXPECT_EQ(readFile("max.dat"), (std::vector<unsigned char>{2, 0, 0, 0, 0, 0, 0, 99}));
     EXPECT_EQ(record(), (Clock{0, 0, 0, 0, 2}));
+}
+
+// ---- the layout ------------------------------------------------------------------------------
+
+TEST_F(FthTest, IdleShowsTheLabelsTheHintAndBothClocksInPlace) {
+    maxHours = 1, maxMinutes = 2, maxSeconds = 3;
+    pass();
+    expectTexts({
+        {sfont, "ELAPSED", 3, 3, 2, AT_LEFT, 0},
+        {sfont, "MAX CHAIN", 264, 3, 2, AT_LEFT, 0},
+        {sfont, "PROGRESS", 3, 219, 2, AT_LEFT, 0},
+        {sfont, "PRESS AND HOLD SPACE TO EXECUTE", 68, 176, 2, AT_LEFT, 0},
+        {sfont, "WHATEVER ACTIONS ARE CONSIDERED", 68, 182, 2, AT_LEFT, 0},
+        {sfont, "NECESSARY TO PERFORM FAITH HEALING", 68, 188, 2, AT_LEFT, 0},
+        {sfont, "IN THE FAITH OF YOUR CHOOSING", 68, 194, 2, AT_LEFT, 0},
+    });
+    // The chain clock, all zero: dim but for the seconds.
+    expectClock(3, 9,
+                {{"000", "0", "Y", 3, 3, 3},
+                 {"000", "0", "D", 3, 3, 3},
+                 {"00", "0", "H", 3, 3, 3},
+                 {"00", "0", "M", 3, 3, 3},
+                 {"00", "0", "S", 3, 2, 2}});
+    // The record, 1h 2m 3s: dark from the hours on, its leading zeros too.
+    expectClock(180, 9,
+                {{"000", "0", "Y", 3, 3, 3},
+                 {"000", "0", "D", 3, 3, 3},
+                 {"00", "1", "H", 3, 2, 2},
+                 {"00", "2", "M", 2, 2, 2},
+                 {"00", "3", "S", 2, 2, 2}});
+}
+
+TEST_F(FthTest, TheInstructionsAndTheQuitWindowReadAsWrittenInPlace) {
+    showinfo = 1;
+    pass();
+    expectTexts({
+        {lfont, "FAITH HEALING", 160, 72, 1, AT_CENTRE, 3},
+        {sfont, "YOUR GOAL IS TO PERFORM WHATEVER ACTIONS", 160, 94, 2, AT_CENTRE, 0},
+        {sfont, "ARE CONSIDERED NECESSARY TO PERFORM FAITH", 160, 101, 2, AT_CENTRE, 0},
+        {sfont, "HEALING IN THE FAITH OF YOUR CHOOSING", 160, 108, 2, AT_CENTRE, 0},
+        {sfont, "THE DISEASE AND AILMENT CAN ALSO BE FREELY", 160, 122, 2, AT_CENTRE, 0},
+        {sfont, "CHOSEN", 160, 129, 2, AT_CENTRE, 0},
+        {sfont, "WHEN THE DISEASE OR AILMENT HAS BEEN CURED", 160, 143, 2, AT_CENTRE, 0},
+        {sfont, "THE PERSON CURED WILL WALK FORWARD AND SIT", 160, 150, 2, AT_CENTRE, 0},
+        {sfont, "IN THAT CHAIR", 160, 157, 2, AT_CENTRE, 0},
+        {sfont, "PRESS SPACE TO CONTINUE", 160, 171, 1, AT_CENTRE, 3},
+    });
+    showinfo = 0;
+    replay("+ESC 1 -ESC 1");
+    ASSERT_EQ(menuOpen, 1);
+    pass();
+    expectTexts({
+        {lfont, "REALLY QUIT", 160, 82, 2, AT_CENTRE, 0},
+        {sfont, "LIVES DEPEND ON YOU", 160, 102, 2, AT_CENTRE, 0},
+        {sfont, "DO NOT BE A QUITTER", 160, 108, 2, AT_CENTRE, 0},
+        {lfont, "NO", 160, 121, 1, AT_CENTRE, 3},
+        {lfont, "YES", 160, 136, 1, AT_CENTRE, 3},
+    });
 }
 
 // The way in: arriving, the instructions on the first tick that takes input, music with them.

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <dumb.h>
+
 #include "audio/sounds.h"
 #include "screens/fth.h"
 #include "screens/modes.h"
@@ -26,7 +28,21 @@ std::vector<const SAMPLE *> playedSamples;
 extern "C" int __real_play_sample(const SAMPLE *spl, int vol, int pan, int freq, int loop);
 extern "C" int __wrap_play_sample(const SAMPLE *spl, int vol, int pan, int freq, int loop) {
     playedSamples.push_back(spl);
+    lastPlay = {vol, pan, freq, loop};
     return __real_play_sample(spl, vol, pan, freq, loop);
+}
+
+// And every channel volume it sets on the music (linked with --wrap too).
+SamplePlay lastPlay;
+std::vector<ChannelVolume> channelVolumesSet;
+DUMB_IT_SIGRENDERER *lastRenderer = nullptr;
+extern "C" void __real_dumb_it_sr_set_channel_volume(DUMB_IT_SIGRENDERER *sr, int channel,
+                                                     int volume);
+extern "C" void __wrap_dumb_it_sr_set_channel_volume(DUMB_IT_SIGRENDERER *sr, int channel,
+                                                     int volume) {
+    channelVolumesSet.push_back({channel, volume});
+    lastRenderer = sr;
+    __real_dumb_it_sr_set_channel_volume(sr, channel, volume);
 }
 
 namespace {
@@ -85,6 +101,7 @@ void GameTest::SetUp() {
     clear_keybuf();
     shownMessages.clear();
     playedSamples.clear();
+    channelVolumesSet.clear();
     invertpalette = 0;
     fastheal = fastsuccuss = 0;
     interrupted = 0;

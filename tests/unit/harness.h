@@ -12,6 +12,24 @@
 extern std::vector<std::string> shownMessages;
 // Every sample the game started playing since the test began, in order (play_sample is wrapped).
 extern std::vector<const SAMPLE *> playedSamples;
+// The volume (0..255), pan and frequency of the last play_sample call.
+struct SamplePlay {
+    int volume, pan, freq, loop;
+};
+extern SamplePlay lastPlay;
+// Every channel volume the game set on a module renderer since the test began, in order
+// (dumb_it_sr_set_channel_volume is wrapped), and the renderer of the last one.
+struct ChannelVolume {
+    int channel, volume;
+    bool operator==(const ChannelVolume &o) const {
+        return channel == o.channel && volume == o.volume;
+    }
+};
+inline std::ostream &operator<<(std::ostream &o, const ChannelVolume &v) {
+    return o << "channel " << v.channel << " at " << v.volume;
+}
+extern std::vector<ChannelVolume> channelVolumesSet;
+extern struct DUMB_IT_SIGRENDERER *lastRenderer;
 
 class GameTest : public ::testing::Test {
   protected:

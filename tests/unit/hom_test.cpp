@@ -1,6 +1,7 @@
 // HOMEOPATHY: whole games, the succuss key rules, countdowns, the quit window, the vial's
 // level-end slide, the completion flashes and the clock, played through the real main loop.
 #include "harness.h"
+#include "textprobe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,6 +384,32 @@ TEST_F(HomTest, LeavingDuringAFlashRestoresThePlayersPaletteForTheFadeOut) {
 }
 
 // ---- the clock ---------------------------------------------------------------------------------
+
+// The numbers stand right-aligned over their dim zeros, which show as leading zeros.
+TEST_F(HomTest, TheHeadUpDisplayStandsInPlace) {
+    enter();
+    score = 4021, curLevel = 7, curGoal = 10;
+    curHours = 0, curMinutes = 5, curSeconds = 9;
+    pass();
+    int scoreEnd = 3 + text_length(lfont, "000000000000"), threeZeros = text_length(lfont, "000");
+    expectTexts({
+        {sfont, "SCORE", 3, 3, 2, AT_LEFT, 0},
+        {lfont, "00000000", 3, 9, 3, AT_LEFT, 0},
+        {lfont, "4021", scoreEnd, 9, 2, AT_RIGHT, 0},
+        {sfont, "LEVEL", 150, 3, 2, AT_CENTRE, 0},
+        {lfont, "00", 133, 9, 3, AT_LEFT, 0},
+        {lfont, "7", 133 + threeZeros, 9, 2, AT_RIGHT, 0},
+        {sfont, "C", 160, 16, 2, AT_LEFT, 0},
+        {sfont, "GOAL", 210, 3, 2, AT_CENTRE, 0},
+        {lfont, "0", 193, 9, 3, AT_LEFT, 0},
+        {lfont, "10", 193 + threeZeros, 9, 2, AT_RIGHT, 0},
+        {sfont, "C", 220, 16, 2, AT_LEFT, 0},
+        {sfont, "ELAPSED", 318, 3, 2, AT_RIGHT, 0},
+        {sfont, "PROGRESS", 3, 219, 2, AT_LEFT, 0},
+    });
+    expectClock(246, 9,
+                {{"00", "0", "H", 3, 3, 3}, {"00", "5", "M", 3, 2, 2}, {"00", "9", "S", 2, 2, 2}});
+}
 
 TEST_F(HomTest, TheElapsedClockCarriesAndStopsAt99Hours) {
     enter();

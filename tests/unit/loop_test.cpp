@@ -1,8 +1,11 @@
 // Main loop: merged ticks, the screen switch protocol, fade timings, the frame counter and the
 // loop's own achievements, driven with two screens of the test's own.
 #include "harness.h"
+#include "textprobe.h"
 
 #include "audio/sounds.h"
+#include "screens/fth.h"
+#include "screens/hom.h"
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/thegame.h"
@@ -152,6 +155,33 @@ TEST_F(LoopTest, TabTogglesTheFrameCounterOncePerPress) {
     EXPECT_GT(countColour(1, 3, 3, 40, 7), 0); // "FPS" at the top left on other screens
     tap(KEY_TAB);
     EXPECT_EQ(dispfps, 0);
+}
+
+// The counter sits at the top left with a shadow below it; in the two game modes it moves under
+// their top strip, light on a dark shadow, to read on the play area.
+class FrameCounterTest : public GameTest {};
+
+TEST_F(FrameCounterTest, StandsInPlaceAndShadeOnEveryKindOfScreen) {
+    struct Case {
+        const char *screen;
+        void (*goTo)();
+        int y, shade, shadow;
+    } cases[] = {
+        {"a plain screen", goToA, 3, 1, 3},
+        {"homeopathy", goToHomeopathy, 34, 4, 1},
+        {"faith healing", goToFaithHealing, 34, 4, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.screen);
+        startGame();
+        c.goTo();
+        ASSERT_GE(untilInputAccepted(), 0);
+        dispfps = 1;
+        cfps = 42;
+        pass();
+        expectTexts({{sfont, "FPS 42", 3, c.y, c.shade, AT_LEFT, c.shadow}});
+        dispfps = 0;
+    }
 }
 
 TEST_F(LoopTest, TheTimerCountsFramesPerSecond) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <dumb.h>
+
 #include "audio/sounds.h"
 
 namespace {
@@ -23,15 +25,19 @@ const unsigned char *bytesOf(SAMPLE *s) {
 }
 
 TEST_F(Sounds, EffectsAreUnsignedMonoAtTheirLengthsAndStartAndEndSilent) {
+    // A byte inside each sine, worked out from its formula by hand: (128 + x truncated) mod 256,
+    // at a point where an amplitude one off, or the decay applied twice, would change it.
     struct {
         SAMPLE *sample;
         unsigned long length;
         bool endsSilent; // the four decaying sines end on 128
-    } effects[] = {{plonk, 2500, true},
-                   {plimplom, 5000, true},
-                   {bewm, 88200, true},
-                   {zappo, 11025, false},
-                   {plink, 2500, true}};
+        unsigned long inside;
+        int insideByte;
+    } effects[] = {{plonk, 2500, true, 1031, 150},   // sin(51.55) * 0.5876 * 40 = 22.55
+                   {plimplom, 5000, true, 2499, 99}, // still the first note
+                   {bewm, 88200, true, 31451, 159},  // sin(31451 / 207.255) * 0.6434 * 60 = 31.49
+                   {zappo, 11025, false, 50, 227},   // x = 99.55
+                   {plink, 2500, true, 1014, 151}};  // sin(202.8) * 0.5944 * 40 = 23.44
     for (auto &e : effects) {
         SCOPED_TRACE(e.length);
         ASSERT_NE(e.sample, nullptr);
@@ -43,6 +49,7 @@ TEST_F(Sounds, EffectsAreUnsignedMonoAtTheirLengthsAndStartAndEndSilent) {
         if (e.endsSilent) {
             EXPECT_EQ(bytesOf(e.sample)[e.length - 1], 128);
         }
+        EXPECT_EQ(bytesOf(e.sample)[e.inside], e.insideByte);
     }
 }
 
@@ -72,6 +79,22 @@ int voicesAskedForBy(const std::function<void()> &call) {
     call();
     int after = play_sample(plonk, 0, 128, 1000, 0);
     return after - before - 1;
+}
+
+TEST_F(Sounds, EachEffectPlaysAtItsVolumeCentredAsRecordedOnce) {
+    struct {
+        SAMPLE *sample;
+        int volume;
+    } effects[] = {{plonk, 255}, {plimplom, 255}, {bewm, 255}, {zappo, 100}, {plink, 100}};
+    for (int n = 0; n < 5; n++) {
+        playedSamples.clear();
+        playSound(n);
+        ASSERT_EQ(playedSamples, std::vector<const SAMPLE *>{effects[n].sample}) << n;
+        EXPECT_EQ(lastPlay.volume, effects[n].volume) << n;
+        EXPECT_EQ(lastPlay.pan, 128) << n;
+        EXPECT_EQ(lastPlay.freq, 1000) << n;
+        EXPECT_EQ(lastPlay.loop, 0) << n;
+    }
 }
 
 TEST_F(Sounds, PlaySoundPlaysEffectsZeroToFourOnlyOnce) {
@@ -164,6 +187,28 @@ TEST_F(Sounds, StepSixStopsThePlayerAndKeepsTheTrack) {
     EXPECT_FALSE(playing());
     startTrack();
     EXPECT_TRUE(playing()) << "the track stayed loaded";
+}
+
+// A fade down and back up, and a jump, while a six-channel module plays: every step sets channels
+// 0 to 3 by its row, in channel order, and leaves channels 4 and 5 at the module's own 64.
+TEST_F(Sounds, EachVolumeStepSetsTheFirstFourChannelsByItsRow) {
+    const int rows[7][4] = {{64, 64, 64, 64}, {10, 10, 64, 64}, {10, 10, 10, 64}, {10, 10, 10, 10},
+                            {0, 10, 10, 10},  {0, 0, 10, 10},   {0, 0, 0, 0}};
+    loadTrack(23);
+    startTrack();
+    for (int step : {1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 5, 6}) {
+        SCOPED_TRACE(step);
+        channelVolumesSet.clear();
+        setSndState(step);
+        std::vector<ChannelVolume> want;
+        for (int ch = 0; ch < 4; ch++) want.push_back({ch, rows[step][ch]});
+        EXPECT_EQ(channelVolumesSet, want);
+        if (step == 6) break; // the player, and its renderer, are gone
+        for (int ch = 0; ch < 6; ch++)
+            EXPECT_EQ(dumb_it_sr_get_channel_volume(lastRenderer, ch), ch < 4 ? rows[step][ch] : 64)
+                << "channel " << ch;
+    }
+    EXPECT_FALSE(playing());
 }
 
 int handlerCalls = 0;

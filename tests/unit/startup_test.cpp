@@ -1,6 +1,8 @@
 // Start-up: each failing step shows its own message and stops; later steps never run.
 #include "harness.h"
 
+#include <cstdlib>
+
 #include "assets/smoothie.h"
 #include "audio/sounds.h"
 #include "screens/parts.h"
@@ -164,6 +166,40 @@ TEST_F(StartupTest, AResourceFailureAddsASecondMessage) {
         }
         releaseHandles();
     }
+}
+
+// What main does after a start-up that failed at the given step, from the program's start state:
+// shut down. Ends the process: 0 if every handle is back to NULL and the library is shut down.
+[[noreturn]] void startFailShutDown(Fault f, int flavour) {
+    uninitParts(); // at program start these do not exist yet
+    uninitSound();
+    fault = f;
+    faultyFlavour = flavour;
+    grabs = 0;
+    int started = initTheGame();
+    uninitTheGame();
+    bool released = true;
+    for (BITMAP *b :
+         {buffa, wshadow, obs, prg0, prg1, shade, boo[0], boo[1], boo[2], boo[3], boo[4]})
+        released = released && !b;
+    for (SAMPLE *s : {plonk, plimplom, bewm, zappo, plink}) released = released && !s;
+    released = released && !sfont && !lfont && !system_driver;
+    std::_Exit(started == (f == NONE) && released ? 0 : 1);
+}
+
+// Shutdown touches only what exists: it must neither crash nor leave a handle set, whichever
+// step failed. Each run is a child process, since shutting down ends the library.
+TEST_F(StartupTest, ShutdownAfterAStartThatFailedAtAnyStepReleasesEverything) {
+    struct Case {
+        Fault fault;
+        int flavour;
+    } cases[] = {{LIBRARY, -1}, {KEYBOARD, -1}, {GRAPHICS, -1}, {BUFFER, -1}, {TIMERS, -1},
+                 {TICK, -1},    {SOUND, -1},    {DECODE, 0},    {GRAB, 0},    {DECODE, 1},
+                 {GRAB, 1},     {DECODE, 13},   {DECODE, 14},   {DECODE, 18}, {DECODE, 19},
+                 {DECODE, 20},  {NONE, -1}};
+    for (const Case &c : cases)
+        EXPECT_EXIT(startFailShutDown(c.fault, c.flavour), ::testing::ExitedWithCode(0), "")
+            << "step " << c.fault << ", flavour " << c.flavour;
 }
 
 TEST_F(StartupTest, ASuccessfulStartShowsNothing) {

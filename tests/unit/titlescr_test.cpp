@@ -26,6 +26,15 @@ const std::initializer_list<int> NINE = {0, 1, 2, 3, 4, 6, 8, 9, 10}; // 5 and 7
 const std::initializer_list<int> THIRTEEN = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 const std::initializer_list<int> TWENTYTWO = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
                                               11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23};
+// Each side of each unlock count: the counts themselves and one below them.
+const std::initializer_list<int> TEN = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::initializer_list<int> FOURTEEN = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 21};
+const std::initializer_list<int> SEVENTEEN = {0, 1,  2,  3,  4,  5,  6,  7, 8,
+                                              9, 10, 11, 12, 13, 14, 15, 21};
+const std::initializer_list<int> EIGHTEEN = {0, 1,  2,  3,  4,  5,  6,  7,  8,
+                                             9, 10, 11, 12, 13, 14, 15, 21, 22};
+const std::initializer_list<int> TWENTYONE = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9, 10,
+                                              11, 12, 13, 14, 15, 16, 17, 18, 21, 22};
 
 using Sounds = std::vector<const SAMPLE *>;
 
@@ -315,7 +324,8 @@ TEST_F(TitleTest, BonusContentIsLockedWithNineAchievements) {
 }
 
 TEST_F(TitleTest, BonusContentOpensOnBackWithTenAndBackSelectsIt) {
-    toMenu(THIRTEEN);
+    toMenu(TEN);
+    ASSERT_EQ(achemastercount, 10);
     pass();
     EXPECT_TRUE(textShown(lfont, "BONUS CONTENT", 160, 129, 1));
     replay("+DOWN 1 -DOWN 1 +ENTER 1 -ENTER 1");
@@ -336,11 +346,15 @@ TEST_F(TitleTest, TheUnlockTableOfTheBonusPage) {
     struct Case {
         std::initializer_list<int> seed;
         bool open[4];
-    } cases[] = {{THIRTEEN, {true, false, false, false}}, {TWENTYTWO, {true, true, true, true}}};
+    } cases[] = {{TEN, {true, false, false, false}},     {THIRTEEN, {true, false, false, false}},
+                 {FOURTEEN, {true, true, false, false}}, {SEVENTEEN, {true, true, false, false}},
+                 {EIGHTEEN, {true, true, true, false}},  {TWENTYONE, {true, true, true, false}},
+                 {TWENTYTWO, {true, true, true, true}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seed.size());
         invertpalette = fastheal = fastsuccuss = 0;
         toMenu(c.seed);
+        ASSERT_EQ(achemastercount, (int)c.seed.size()) << "the seed earned nothing more";
         replay("+DOWN 1 -DOWN 1 +ENTER 1 -ENTER 1");
         pass();
         for (int i = 0; i < 3; i++) {
@@ -446,6 +460,50 @@ TEST(TriviaData, PagesKeepTheirShapeAndFitTheSmallFont) {
         std::sort(letters.begin(), letters.end());
         std::sort(title.begin(), title.end());
         EXPECT_EQ(letters, title) << phrase;
+    }
+}
+
+// The pages whose wording is given, word for word.
+TEST(TriviaData, TheQuotedPagesReadExactly) {
+    const struct {
+        int page;
+        std::vector<std::string> lines;
+    } pages[] = {
+        {2,
+         {"ONE OF THE FIRST RANDOMIZED DOUBLEBLIND TESTS",
+          "WAS CONDUCTED IN 1835 JUST FOR THE SAKE OF TESTING", "THE CLAIMS OF HOMEOPATHY", "",
+          "HOMEOPATHY FAILED TO PROVE EFFICACY BEYOND PLACEBO"}},
+        {3,
+         {"POST HOC ERGO PROPTER HOC IS A LOGICAL FALLACY",
+          "IN WHICH A LATER EVENT IS SAID TO BE CAUSED BY",
+          "AN EARLIER EVENT SIMPLY BECAUSE THE EARLIER", "EVENT TOOK PLACE"}},
+        {4,
+         {"APPEAL TO NATURE IS A LOGICAL FALLACY IN WHICH",
+          "SOMETHING THAT COMES FROM THE NATURE IS",
+          "CONSIDERED GOOD AND SAFE BY DEFAULT OR UNNATURAL",
+          "THINGS ARE CONSIDERED BAD BY DEFAULT", "", "ANTIBIOTICS BAD",
+          "POISONOUS MUSHROOMS GOOD"}},
+        {6,
+         {"INSTEAD OF HAVING AN OPEN DISCUSSION OF PEER",
+          "REVIEWED MEDICAL LITERATURE OR A PUBLIC DEBATE",
+          "IN MAINSTREAM MEDIA THE BRITISH CHIROPRACTIC",
+          "ASSOCIATION FILED A LAWSUIT IN 2009 AGAINST",
+          "A DOCTOR WHO WROTE AN ARTICLE SAYING THAT", "CHIROPRACTICE IS BOGUS", "",
+          "BECAUSE OBVIOUSLY THAT IS HOW ONE DEFENDS", "AGAINST SUSPICIONS OF EFFICACY"}},
+        {7,
+         {"THE FAITH HEALING PART OF THIS GAME IS", "INHERENTLY IMPOSSIBLE TO BEAT", "",
+          "AS ONE WOULD EXPECT"}},
+        {8,
+         {"THE AFTERMATH SCREEN WILL ALWAYS DISPLAY", "ZEROES FOR EVERYTHING", "",
+          "AS ONE WOULD EXPECT"}},
+        {12,
+         {"THE CLOCK IN THE FAITH HEALING PART OF THIS", "GAME IS OFF FROM THE AUDIBLE CLOCK BEAT",
+          "", "THIS IS DONE ON PURPOSE TO ANNOY PLAYERS"}},
+    };
+    for (const auto &p : pages) {
+        std::vector<std::string> shown;
+        for (const char *const *l = trivia[p.page - 1]; *l; l++) shown.push_back(*l);
+        EXPECT_EQ(shown, p.lines) << "page " << p.page;
     }
 }
 

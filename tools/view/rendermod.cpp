@@ -22,6 +22,7 @@ namespace {
 
 constexpr int RATE = 44100;
 constexpr int CHUNK = 1024;
+constexpr int MAX_SECONDS = 3600; // longest rendering asked for
 
 void put16(std::ofstream &f, int v) {
     f.put(char(v & 255));
@@ -63,21 +64,42 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string what = argv[1];
-    double seconds = std::atof(argv[2]);
+    char *end = nullptr;
+    double seconds = std::strtod(argv[2], &end);
+    if (what.empty()) {
+        std::fprintf(stderr, "rendermod: no flavour or module file given\n");
+        return 2;
+    }
+    // The whole rendering is held in memory: an hour is already 635 MB.
+    if (!*argv[2] || *end || !(seconds > 0 && seconds <= MAX_SECONDS)) {
+        std::fprintf(stderr,
+                     "rendermod: length '%s' is not a number of seconds above 0 and up to %d\n",
+                     argv[2], MAX_SECONDS);
+        return 2;
+    }
     std::vector<char> module;
     if (what.find_first_not_of("0123456789") == std::string::npos) {
-        unsigned char *blob = (unsigned char *)smoothie(std::atoi(what.c_str()));
-        int flavour = std::atoi(what.c_str());
+        // Only the module flavours decode without the game library; the others are pictures
+        // and fonts, which need it.
+        int flavour = what.size() <= 2 ? std::atoi(what.c_str()) : -1;
         bool isModule =
             flavour == 11 || flavour == 17 || flavour == 21 || flavour == 23 || flavour == 24;
-        if (!blob || !isModule) {
-            std::fprintf(stderr, "rendermod: flavour %s is not a built-in music module\n", argv[1]);
-            return 1;
+        unsigned char *blob = isModule ? (unsigned char *)smoothie(flavour) : nullptr;
+        if (!blob) {
+            std::fprintf(stderr,
+                         "rendermod: flavour %s is not a built-in music module (11, 17, 21, 23 "
+                         "or 24)\n",
+                         argv[1]);
+            return 2;
         }
         module.assign(blob + 2, blob + 2 + (blob[0] | blob[1] << 8));
         std::free(blob);
     } else {
         std::ifstream f(what, std::ios::binary);
+        if (!f) {
+            std::fprintf(stderr, "rendermod: cannot open %s\n", argv[1]);
+            return 2;
+        }
         module.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
     DUMBFILE *file = dumbfile_open_memory(module.data(), (long)module.size());

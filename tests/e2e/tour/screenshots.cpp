@@ -1,6 +1,7 @@
 // Pictures of the real game for the README: a player's tour through the title, HOMEOPATHY, the
-// Aftermath and FAITH HEALING, each saved as the 640x480 window shows it. Runs only when
-// PANACELLA_SCREENSHOTS names the folder to write to (scripts/screenshots.sh sets it).
+// Aftermath and FAITH HEALING, each saved as the 640x480 window shows it. A program of its own
+// (the screenshot_tour target, run by scripts/screenshots.sh), not one of the tests: it writes
+// to the folder PANACELLA_SCREENSHOTS names.
 #include "screens.h"
 
 #include <cstdlib>
@@ -19,9 +20,9 @@ bool logoWithPulse(const Shot &s) {
            notBackground(s, 170, 150, 300, 158);
 }
 
-TEST(ScreenshotsE2E, TourOfTheScreens) {
+TEST(ScreenshotTour, TitleMenuHomeopathyAftermathFaithHealing) {
     const char *outEnv = std::getenv("PANACELLA_SCREENSHOTS");
-    if (!outEnv || !*outEnv) GTEST_SKIP() << "set PANACELLA_SCREENSHOTS to a folder to write to";
+    ASSERT_TRUE(outEnv && *outEnv) << "set PANACELLA_SCREENSHOTS to a folder to write to";
     const std::string out = outEnv;
     Game *game = nullptr;
     // Waits for a whole frame (not one caught half drawn) that shows what is wanted, and saves it.

@@ -140,7 +140,7 @@ TEST_F(InstallE2E, PutsTheGameItsLauncherAndDesktopEntryWhereADesktopLooks) {
 // (the 16x16 one up to 64, the 128x128 one above): one square block of one colour per art pixel,
 // so no blurred edge and no colour but the four shades and full transparency.
 TEST_F(InstallE2E, IconsAtEveryHicolorSizeAreTheirArtEnlargedWhole) {
-    auto icon = [this](int size) {
+    auto icon = [](int size) {
         std::string n = std::to_string(size);
         return readIcon(prefix + "/share/icons/hicolor/" + n + "x" + n + "/apps/panacella.png");
     };

@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config liballegro4-dev libdumb1-dev libaldmb1-dev)
 if [ "${1:-}" = test ]; then
-  pkgs+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool libx11-dev x11-utils zlib1g-dev)
+  pkgs+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-xserver-utils libx11-dev x11-utils zlib1g-dev)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

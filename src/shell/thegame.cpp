@@ -13,6 +13,7 @@
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
+#include "shell/input.h"
 
 BITMAP *buffa = NULL;
 FONT *sfont = NULL;
@@ -174,6 +175,7 @@ int transitionStep() {
 }
 
 int tickStep() {
+    readKeys();
     if (key[KEY_TAB]) {
         dispfps = !dispfps;
         key[KEY_TAB] = 0;
@@ -226,6 +228,7 @@ int initTheGame() {
     const StartupCalls &c = startupCalls;
     if (c.initLibrary() != 0) return fail("Could not init Allegro");
     if (c.installKeyboard() != 0) return fail("Could not init keyboard");
+    initInput();
     if (c.setGraphicsMode() != 0) return fail("Could not set graphics mode");
     set_window_title("Panacella");
     // The game starts fully faded out; showing that at once spares the player a black window

@@ -76,6 +76,9 @@ class Xvfb : public ::testing::Environment {
         ASSERT_NE(d, nullptr) << "Xvfb on " << display << " takes no connection";
         XCloseDisplay(d);
         setenv("DISPLAY", display.c_str(), 1);
+        // Held keys auto-repeat, as on any desktop, and fast: 200 ms, then 40 a second.
+        std::string xset = "xset -display " + display + " r rate 200 40";
+        ASSERT_EQ(std::system(xset.c_str()), 0) << xset;
     }
     void TearDown() override {
         if (pid > 0) {
@@ -344,7 +347,7 @@ bool Game::waitFor(const std::function<bool(const Shot &)> &pred, double seconds
 
 void Game::key(const std::string &name) {
     keyDown(name);
-    sleepMs(60); // long enough for the game to see a tick with the key down
+    sleepMs(60); // a quick tap, shorter than the first auto-repeat
     keyUp(name);
 }
 

@@ -1,0 +1,75 @@
+// The keyboard between the library's driver and the screens: what key[] shows on each tick pass.
+//
+// The screens read key[] on tick passes and write 0 into a key once they have acted on it. Left
+// to itself the driver breaks that on a real desktop: it writes key[] from its own thread, and the
+// window system's auto-repeat reaches it as one more press after another, each setting key[]
+// again; and a tap shorter than a tick is set and cleared before any tick pass sees it.
+//
+// So the library is put in its polling mode, where the driver only records: the state of every
+// key in _key[] and each press in a queue. key[] is then written on the main thread alone: by
+// readKeys() at the start of each tick pass, and by poll_keyboard(), which keypressed() and
+// clear_keybuf() call, and whose every copy into key[] is undone at once here. With its repeat
+// delay at zero the library drops a press of a key it already holds down, so each queued press
+// is a real one: the key was up before it.
+#include "shell/input.h"
+
+#include <allegro.h>
+#include <allegro/internal/aintern.h> // _key[]: the driver's own record of which keys are down
+
+namespace {
+
+bool owned = false;       // initInput() has run; before it key[] is left to whoever writes it
+char pressed[KEY_MAX];    // 1: pressed since the last tick pass, not yet shown
+char heldBefore[KEY_MAX]; // 1: down at the last tick pass (only modifier keys need it)
+
+// poll_keyboard() copies the driver's state into any entry of key[] that differs and reports the
+// copy, with 0x80 added when it wrote 0. Both values key[] holds are known, so the copy is undone
+// exactly: what it replaced is the other one.
+void undoCopy(int scancode) {
+    key[scancode & 0x7f] = (scancode & 0x80) ? -1 : 0;
+}
+
+// Every press the driver queued passes here when a poll moves it to the keyboard buffer.
+int notePress(int ascii, int *scancode) {
+    if (*scancode > 0 && *scancode < KEY_MAX) pressed[*scancode] = 1;
+    return ascii;
+}
+
+} // namespace
+
+void initInput() {
+    set_keyboard_rate(0, 0);
+    poll_keyboard(); // the first poll puts the library in its polling mode for good
+    keyboard_lowlevel_callback = undoCopy;
+    keyboard_ucallback = notePress;
+    owned = true;
+    clearKeys();
+}
+
+void readKeys() {
+    if (!owned) return;
+    // Which keys are down is taken before the queue is emptied: a press that comes in between
+    // is then seen as a tap now and as held from the next tick on, never as two presses.
+    char down[KEY_MAX];
+    for (int k = 0; k < KEY_MAX; k++) down[k] = _key[k] != 0;
+    poll_keyboard();
+    for (int k = 1; k < KEY_MAX; k++) {
+        // The driver queues no press of a modifier key: a modifier's press is its going down.
+        bool press = pressed[k] || (k >= KEY_MODIFIERS && down[k] && !heldBefore[k]);
+        pressed[k] = 0;
+        heldBefore[k] = down[k];
+        if (press)
+            key[k] = -1;
+        else if (!down[k])
+            key[k] = 0;
+    }
+}
+
+void clearKeys() {
+    poll_keyboard();
+    for (int k = 0; k < KEY_MAX; k++) {
+        pressed[k] = 0;
+        heldBefore[k] = _key[k] != 0;
+        key[k] = 0;
+    }
+}

@@ -101,23 +101,41 @@ TEST(KeysE2E, HoldingTabShowsTheFrameCounterAndLeavesItShown) {
     EXPECT_TRUE(counter(g.last)) << "the counter went off when TAB was let go";
 }
 
+// The progress bar along the bottom reads alike in both.
+bool sameBar(const Shot &a, const Shot &b) {
+    for (int y = 225; y <= 236; y++)
+        for (int x = 3; x <= 316; x++)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
+}
+
 TEST(KeysE2E, SpaceHeldThroughTheFirstCountdownCountsOnlyOnceLetGo) {
-    Game g;
+    // Everything the way there earns is unlocked: no notice passes over the bar.
+    Game g({{"ache.dat", acheWith({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21})}});
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(fastAutoRepeat());
     ASSERT_TRUE(skipToMenu(g));
     ASSERT_TRUE(startHomeopathy(g));
 
-    // The press that leaves the instructions, held through the countdown and a second past it.
+    // The press that leaves the instructions, held through the countdown and a second past it:
+    // the bar stays empty and the prompt stays up.
     g.keyDown("space");
     ASSERT_TRUE(g.waitFor(countdown, 5)) << "the instructions stayed";
-    ASSERT_TRUE(g.waitFor(succussPrompt, 10)) << "the countdown did not end";
-    EXPECT_TRUE(stayedWhileHeld(g, "space", Clock::now(), 1.0, succussPrompt))
+    Shot empty = g.last;
+    auto waiting = [&empty](const Shot &s) { return succussPrompt(s) && sameBar(s, empty); };
+    ASSERT_TRUE(
+        g.waitFor([&empty](const Shot &s) { return succussPrompt(s) || !sameBar(s, empty); }, 10))
+        << "the countdown did not end";
+    bool atOnce = waiting(g.last);
+    EXPECT_TRUE(stayedWhileHeld(g, "space", Clock::now(), 1.0, waiting) && atOnce)
         << "a succussion was counted while space was still held";
-    // Let go and pressed again, the vial shakes.
+    // Let go and pressed again, it counts.
     PRESS(
-        g, "space", [](const Shot &s) { return homeopathy(s) && !succussPrompt(s); },
-        "shaking after a new press");
+        g, "space",
+        [&empty](const Shot &s) {
+            return homeopathy(s) && !succussPrompt(s) && !sameBar(s, empty);
+        },
+        "a succussion after a new press");
 }
 
 TEST(KeysE2E, ATwentySecondHoldIsOneChainOfTwentySeconds) {

@@ -36,6 +36,10 @@ const Case cases[] = {
     {"a held modifier is down until released", WATCHES, "+LSHIFT t t -LSHIFT t", "xx."},
 };
 
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << '"' << c.events << '"';
+}
+
 class InputTest : public GameTest, public ::testing::WithParamInterface<Case> {
   protected:
     // Runs the events and returns what the reader saw on each tick pass.

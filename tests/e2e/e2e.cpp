@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -305,7 +306,9 @@ bool Game::waitForWindow(double seconds) {
     return false;
 }
 
-Shot Game::shot() {
+namespace {
+
+Shot capture(unsigned long window) {
     Shot s;
     if (!window) return s;
     XWindowAttributes a;
@@ -332,6 +335,18 @@ Shot Game::shot() {
             s.px[(size_t)y * s.width + x] = v;
         }
     XDestroyImage(img);
+    return s;
+}
+
+} // namespace
+
+// The game sends a frame to the window in pieces, and a capture between two of them shows a row
+// of blocks half old and half new: such a capture is taken again, a few times. A picture whose
+// blocks stay split is returned as it is.
+Shot Game::shot() {
+    Shot s = capture(window);
+    for (int tries = 1; tries < 5 && std::count(s.px.begin(), s.px.end(), -1) > 0; tries++)
+        s = capture(window);
     return s;
 }
 

@@ -197,9 +197,10 @@ bool moveCursor(Game &g, int x, int from, int to) {
 }
 
 bool skipToMenu(Game &g) {
-    // RIGHT skips the sequence once the fade-in is over (held from before, it waits for the
-    // sequence to end), and does nothing on the main page.
-    return press(g, "Right", mainPageOnNewGame, "main page on NEW GAME", 20);
+    // ESC skips the sequence on the first tick the screen takes keys, pressed during the fade-in
+    // or after it (any other key skips only when pressed after it). The skip uses the key up, so
+    // held on into the menu it does not go on to end the game.
+    return press(g, "Escape", mainPageOnNewGame, "main page on NEW GAME", 20);
 }
 
 bool openBonusPage(Game &g) {

@@ -71,7 +71,7 @@ bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const 
 
 // Moves a menu cursor standing at x on row `from` to row `to`, one press at a time.
 bool moveCursor(Game &g, int x, int from, int to);
-// From the title sequence to the main page on NEW GAME (keys count once the fade-in is over).
+// From the title sequence, its fade-in over or not, to the main page on NEW GAME.
 bool skipToMenu(Game &g);
 // From the main page on NEW GAME to the bonus page on BACK.
 bool openBonusPage(Game &g);

@@ -18,8 +18,11 @@
 
 namespace {
 
-bool owned = false;       // initInput() has run; before it key[] is left to whoever writes it
-char pressed[KEY_MAX];    // 1: pressed since the last tick pass, not yet shown
+bool owned = false; // initInput() has run; before it key[] is left to whoever writes it
+// Presses not yet shown. More than one come between two tick passes when the player taps faster
+// than the ticks or a busy machine delays them; each is then shown on a tick of its own.
+unsigned char pressed[KEY_MAX];
+char gap[KEY_MAX];        // 1: the next tick shows the key up, between two queued presses
 char heldBefore[KEY_MAX]; // 1: down at the last tick pass (only modifier keys need it)
 
 // poll_keyboard() copies the driver's state into any entry of key[] that differs and reports the
@@ -31,7 +34,7 @@ void undoCopy(int scancode) {
 
 // Every press the driver queued passes here when a poll moves it to the keyboard buffer.
 int notePress(int ascii, int *scancode) {
-    if (*scancode > 0 && *scancode < KEY_MAX) pressed[*scancode] = 1;
+    if (*scancode > 0 && *scancode < KEY_MAX && pressed[*scancode] < 255) pressed[*scancode]++;
     return ascii;
 }
 
@@ -55,20 +58,24 @@ void readKeys() {
     poll_keyboard();
     for (int k = 1; k < KEY_MAX; k++) {
         // The driver queues no press of a modifier key: a modifier's press is its going down.
-        bool press = pressed[k] || (k >= KEY_MODIFIERS && down[k] && !heldBefore[k]);
-        pressed[k] = 0;
+        if (k >= KEY_MODIFIERS && down[k] && !heldBefore[k]) pressed[k] = 1;
         heldBefore[k] = down[k];
-        if (press)
-            key[k] = -1;
-        else if (!down[k])
+        if (gap[k]) {
             key[k] = 0;
+            gap[k] = 0;
+        } else if (pressed[k]) {
+            key[k] = -1;
+            gap[k] = --pressed[k] > 0;
+        } else if (!down[k]) {
+            key[k] = 0;
+        }
     }
 }
 
 void clearKeys() {
     poll_keyboard();
     for (int k = 0; k < KEY_MAX; k++) {
-        pressed[k] = 0;
+        pressed[k] = gap[k] = 0;
         heldBefore[k] = _key[k] != 0;
         key[k] = 0;
     }

@@ -6,9 +6,10 @@
 // holds 0 (up or used) or -1 (a press the screens may act on).
 void initInput();
 // At the start of every tick pass, before anything reads key[]: a new press shows as down, even
-// one already let go (for this one tick); a key let go shows as up; a key still held keeps what
-// the screens left in key[], so one that was acted on stays 0 however long it is held, and the
-// key's auto-repeat never brings it back.
+// one already let go (for this one tick); further presses of the key since the last tick pass
+// follow on later ticks, each after a tick up; a key let go shows as up; a key still held keeps
+// what the screens left in key[], so one that was acted on stays 0 however long it is held, and
+// the key's auto-repeat never brings it back.
 void readKeys();
 // Forgets every press not yet shown and shows every key as up; keys held down stay used until
 // let go.

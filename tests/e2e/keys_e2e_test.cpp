@@ -75,11 +75,21 @@ TEST(KeysE2E, HoldingRightOnTheTriviaPageTurnsOnePage) {
 
     auto t0 = Clock::now();
     g.keyDown("Right");
-    ASSERT_TRUE(
-        g.waitFor([&first](const Shot &s) { return triviaPage(s) && triviaText(s) != first; }, 5));
+    // The next page, read alike in two captures running: one taken while the window is being
+    // updated can show the top of one page over the bottom of the other.
+    std::vector<int> before;
+    ASSERT_TRUE(g.waitFor(
+        [&first, &before](const Shot &s) {
+            std::vector<int> text = triviaText(s);
+            bool settled = cursorAt(s, 130, 200) && text != first && text == before;
+            before = text;
+            return settled;
+        },
+        5));
     std::vector<int> second = triviaText(g.last);
+    // (The page's own check would fail whenever a beat of the pulse dips under the logo.)
     EXPECT_TRUE(stayedWhileHeld(g, "Right", t0, 2.0, [&second](const Shot &s) {
-        return triviaPage(s) && triviaText(s) == second;
+        return cursorAt(s, 130, 200) && triviaText(s) == second;
     })) << "another page turned while RIGHT was held";
 }
 

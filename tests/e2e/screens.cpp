@@ -48,9 +48,11 @@ bool triviaPage(const Shot &s) { // "TRIVIA NN OF 12" at y 90, BACK on the row a
            s.count(2, 0, 110, 319, 175) > 0 && cursorAt(s, 130, 200);
 }
 
+// From the heading's second row down: the title's pulse, running along the logo's rule, dips to
+// y 89.
 std::vector<int> triviaText(const Shot &s) {
     std::vector<int> v;
-    for (int y = 88; y <= 176; y++)
+    for (int y = 91; y <= 176; y++)
         for (int x = 0; x < 320; x++) v.push_back(s.at(x, y));
     return v;
 }

@@ -25,7 +25,7 @@ bool modePage(const Shot &s);
 bool bonusPage(const Shot &s);              // all its options unlocked
 bool optionOn(const Shot &s, int item);     // bonus item 0..2 reads ON
 bool triviaPage(const Shot &s);             // heading, text and BACK with its cursor
-std::vector<int> triviaText(const Shot &s); // the page's text between the heading and the hint
+std::vector<int> triviaText(const Shot &s); // the page's heading and text, not the pulse
 bool invertedBackground(const Shot &s);     // the background shows the darkest shade
 Shot asNormal(const Shot &s); // a picture of the inverted palette, each shade turned end for end
 constexpr int MENU_X = 90, BONUS_X = 48; // left cursor of the menu pages

@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -138,7 +139,11 @@ TEST(KeysE2E, SpaceHeldThroughTheFirstCountdownCountsOnlyOnceLetGo) {
         << "the countdown did not end";
     bool atOnce = waiting(g.last);
     EXPECT_TRUE(stayedWhileHeld(g, "space", Clock::now(), 1.0, waiting) && atOnce)
-        << "a succussion was counted while space was still held";
+        << "a succussion was counted while space was still held (" << (atOnce ? "later" : "at once")
+        << "; prompt " << succussPrompt(g.last) << ", bar unchanged " << sameBar(g.last, empty)
+        << ")";
+    if (HasFailure() && std::getenv("E2E_SHOTS"))
+        g.last.savePng(std::string(std::getenv("E2E_SHOTS")) + "/held-space.png", 2);
     // Let go and pressed again, it counts.
     PRESS(
         g, "space",

@@ -15,6 +15,8 @@
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h> // _key[]: the driver's own record of which keys are down
+#include <xalleg.h>                   // _xwin.display: the library's connection to the X server
+#include <X11/XKBlib.h>
 
 namespace {
 
@@ -41,6 +43,16 @@ int notePress(int ascii, int *scancode) {
 } // namespace
 
 void initInput() {
+    // Unless asked, the X server sends each auto-repeat as a release and a press at the same
+    // instant. The library drops such a release only when the press has arrived with it; one
+    // read alone, as happens on a busy machine, would let the key go and press it anew. Asked,
+    // the server sends the repeated presses alone, and those the library drops.
+    if (_xwin.display) {
+        XLOCK();
+        Bool supported;
+        XkbSetDetectableAutoRepeat(_xwin.display, True, &supported);
+        XUNLOCK();
+    }
     set_keyboard_rate(0, 0);
     poll_keyboard(); // the first poll puts the library in its polling mode for good
     keyboard_lowlevel_callback = undoCopy;

@@ -13,6 +13,7 @@
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/display.h"
+#include "shell/input.h"
 
 BITMAP *buffa = NULL;
 FONT *sfont = NULL;
@@ -144,6 +145,7 @@ int transitionStep() {
 }
 
 int tickStep() {
+    readKeys();
     if (key[KEY_TAB]) {
         dispfps = !dispfps;
         key[KEY_TAB] = 0;
@@ -201,6 +203,7 @@ int initTheGame() {
     const StartupCalls &c = startupCalls;
     if (c.initLibrary() != 0) return fail("Could not init Allegro");
     if (c.installKeyboard() != 0) return fail("Could not init keyboard");
+    initInput();
     if (c.setGraphicsMode() != 0) return fail("Could not set graphics mode");
     set_window_title("Panacella");
     // The game starts fully faded out; showing that at once spares the player a black window

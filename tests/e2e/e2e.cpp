@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,9 @@ class Xvfb : public ::testing::Environment {
         height = h;
         ASSERT_NE(connection(), nullptr);
         setenv("DISPLAY", display.c_str(), 1);
+        // Held keys auto-repeat, as on any desktop, and fast: 200 ms, then 40 a second.
+        std::string xset = "xset -display " + display + " r rate 200 40";
+        ASSERT_EQ(std::system(xset.c_str()), 0) << xset;
     }
     void stop() {
         if (conn) XCloseDisplay(conn);
@@ -361,16 +365,26 @@ Shot grab(Window w, int width, int height) {
     return s;
 }
 
-} // namespace
-
-Shot Game::shot() {
+// The window's picture, one value per buffer pixel (-1 where a 2x2 block is split). A window of
+// any other size is not the game's picture yet, and the screen predicates would read past its end.
+Shot captureWindow(Window window) {
     if (!window) return Shot();
     XWindowAttributes a;
-    // A window of any other size is not the game's picture yet, and the screen predicates
-    // would read past its end.
     if (!XGetWindowAttributes(xdisplay(), window, &a) || a.width != 640 || a.height != 480)
         return Shot();
     return grab(window, a.width, a.height).reduced(0, 0, 2);
+}
+
+} // namespace
+
+// The game sends a frame to the window in pieces, and a capture between two of them shows a row
+// of blocks half old and half new: such a capture is taken again, a few times. A picture whose
+// blocks stay split is returned as it is.
+Shot Game::shot() {
+    Shot s = captureWindow(window);
+    for (int tries = 1; tries < 5 && std::count(s.px.begin(), s.px.end(), -1) > 0; tries++)
+        s = captureWindow(window);
+    return s;
 }
 
 Shot Game::screenShot() {
@@ -417,7 +431,7 @@ std::string Game::shownWindows() {
 
 void Game::key(const std::string &name) {
     keyDown(name);
-    sleepMs(60); // long enough for the game to see a tick with the key down
+    sleepMs(60); // a quick tap, shorter than the first auto-repeat
     keyUp(name);
 }
 

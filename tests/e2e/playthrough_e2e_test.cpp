@@ -8,14 +8,6 @@
 
 namespace {
 
-// The trivia text between the heading and the hint.
-std::vector<int> triviaText(const Shot &s) {
-    std::vector<int> v;
-    for (int y = 88; y <= 176; y++)
-        for (int x = 0; x < 320; x++) v.push_back(s.at(x, y));
-    return v;
-}
-
 // The bonus page in the inverted palette, its cursor on row k.
 bool invertedWithCursorOn(const Shot &s, int k) {
     return invertedBackground(s) && cursorAt(asNormal(s), BONUS_X, rowY(k));

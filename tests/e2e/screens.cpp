@@ -4,8 +4,6 @@
 #include "screens.h"
 
 #include <cctype>
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 // ---- what is on the picture ------------------------------------------------------------------
@@ -48,6 +46,15 @@ bool optionOn(const Shot &s, int item) { // "ON" ends at x 260; "OFF" would reac
 bool triviaPage(const Shot &s) { // "TRIVIA NN OF 12" at y 90, BACK on the row at y 200
     return !darkIn(s, 0, 80, 319, 88) && s.count(1, 100, 90, 220, 94) > 0 &&
            s.count(2, 0, 110, 319, 175) > 0 && cursorAt(s, 130, 200);
+}
+
+// From the heading's second row down: the title's pulse, running along the logo's rule, dips to
+// y 89.
+std::vector<int> triviaText(const Shot &s) {
+    std::vector<int> v;
+    for (int y = 91; y <= 176; y++)
+        for (int x = 0; x < 320; x++) v.push_back(s.at(x, y));
+    return v;
 }
 
 bool invertedBackground(const Shot &s) {
@@ -160,21 +167,14 @@ bool miss(const Game &g, const std::string &key, const std::string &what) {
     return false;
 }
 
-constexpr double RETRY_SECONDS = 1.5;
-
 } // namespace
 
 bool press(Game &g, const std::string &key, const ShotPred &pred, const std::string &what,
            double seconds) {
-    auto t0 = std::chrono::steady_clock::now();
-    double left = seconds;
-    while (left > 0 && g.running()) {
-        g.key(key);
-        if (g.waitFor(pred, std::min(left, RETRY_SECONDS))) return true;
-        left =
-            seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    return miss(g, key, what);
+    g.keyDown(key);
+    bool shown = g.waitFor(pred, seconds);
+    g.keyUp(key);
+    return shown || miss(g, key, what);
 }
 
 bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const ShotPred &result,
@@ -199,8 +199,10 @@ bool moveCursor(Game &g, int x, int from, int to) {
 }
 
 bool skipToMenu(Game &g) {
-    // Keys count once the fade-in is over; RIGHT does nothing on the main page.
-    return press(g, "Right", mainPageOnNewGame, "main page on NEW GAME", 20);
+    // ESC skips the sequence on the first tick the screen takes keys, pressed during the fade-in
+    // or after it (any other key skips only when pressed after it). The skip uses the key up, so
+    // held on into the menu it does not go on to end the game.
+    return press(g, "Escape", mainPageOnNewGame, "main page on NEW GAME", 20);
 }
 
 bool openBonusPage(Game &g) {

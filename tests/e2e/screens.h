@@ -22,10 +22,11 @@ bool titleMenu(const Shot &s); // the logo at the top, a menu under it
 bool mainPage(const Shot &s);
 bool mainPageOnNewGame(const Shot &s); // the main page, its cursor on the first row
 bool modePage(const Shot &s);
-bool bonusPage(const Shot &s);          // all its options unlocked
-bool optionOn(const Shot &s, int item); // bonus item 0..2 reads ON
-bool triviaPage(const Shot &s);         // heading, text and BACK with its cursor
-bool invertedBackground(const Shot &s); // the background shows the darkest shade
+bool bonusPage(const Shot &s);              // all its options unlocked
+bool optionOn(const Shot &s, int item);     // bonus item 0..2 reads ON
+bool triviaPage(const Shot &s);             // heading, text and BACK with its cursor
+std::vector<int> triviaText(const Shot &s); // the page's heading and text, not the pulse
+bool invertedBackground(const Shot &s);     // the background shows the darkest shade
 Shot asNormal(const Shot &s); // a picture of the inverted palette, each shade turned end for end
 constexpr int MENU_X = 90, BONUS_X = 48; // left cursor of the menu pages
 inline int rowY(int k) {
@@ -56,22 +57,21 @@ bool faithHealingRows(const Shot &s);
 // Each one presses keys and waits for what they should bring about; on a miss it records a
 // failure saying what never came and returns false.
 
-// A key can be lost: pressed before a fade-in has ended (the picture is whole some ticks before
-// the screen takes keys), or pressed and released between two of the game's looks at the
-// keyboard on a busy machine. So it is pressed again every 1.5 s until pred shows, up to
-// the deadline; pred must therefore show within a tick or two of the key being taken.
+// Presses key and keeps it down until pred shows, then lets it go; false at the deadline. A key
+// held acts once, as soon as the screen takes keys (a fade-in takes none until some ticks after
+// the picture is whole), however long it stays down. Nothing is pressed twice: a press the game
+// loses is a failure.
 bool press(Game &g, const std::string &key, const ShotPred &pred, const std::string &what,
            double seconds = 10);
 #define PRESS(g, ...) ASSERT_TRUE(press(g, __VA_ARGS__))
 // For a slower result: presses until the sign `taken` (or the result) shows, then waits for the
-// result. The sign must come at once and last: a glimpse can fall between two screenshots, and
-// a key pressed again after it was taken acts again.
+// result with the key let go.
 bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const ShotPred &result,
                   const std::string &what, double seconds = 20);
 
 // Moves a menu cursor standing at x on row `from` to row `to`, one press at a time.
 bool moveCursor(Game &g, int x, int from, int to);
-// From the title sequence to the main page on NEW GAME (keys count once the fade-in is over).
+// From the title sequence, its fade-in over or not, to the main page on NEW GAME.
 bool skipToMenu(Game &g);
 // From the main page on NEW GAME to the bonus page on BACK.
 bool openBonusPage(Game &g);

@@ -2,6 +2,8 @@
 // and a clock the test feeds itself.
 #include "harness.h"
 
+#include <allegro/internal/aintern.h> // _handle_key_press and _handle_key_release, the driver's calls
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
+#include "shell/input.h"
 #include "shell/thegame.h"
 
 std::vector<std::string> shownMessages;
@@ -51,6 +54,12 @@ void recordMessage(const char *s) {
     shownMessages.push_back(s);
 }
 
+// A keyboard driver with no device: the library's keyboard code runs as on a desktop, and the
+// tests make the calls a real driver makes for each key event.
+KEYBOARD_DRIVER noKeyboard = {
+    0, "none", "none", "none", FALSE, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+};
+
 // Brings the library up once for the whole test program, the way start-up does, minus the
 // window, the timer and the sound card.
 class HeadlessGame : public ::testing::Environment {
@@ -59,12 +68,17 @@ class HeadlessGame : public ::testing::Environment {
         ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
         install_sound(DIGI_NONE, MIDI_NONE, NULL);
         startupCalls.message = recordMessage;
+        keyboard_driver = &noKeyboard;
+        initInput();
         buffa = create_bitmap_ex(8, 320, 240);
         ASSERT_TRUE(loadResources()) << "the fonts and shared pictures must decode";
         initParts();
         initSound();
     }
-    void TearDown() override { uninitTheGame(); }
+    void TearDown() override {
+        uninitTheGame();
+        keyboard_driver = NULL;
+    }
 };
 
 const auto *const environment = ::testing::AddGlobalTestEnvironment(new HeadlessGame);
@@ -82,7 +96,7 @@ int asciiOf(int k) {
     case KEY_ESC: return 27;
     case KEY_TAB: return '\t';
     case KEY_A: return 'a';
-    default: return 0;
+    default: return k >= KEY_MODIFIERS ? -1 : 0; // the desktop driver queues no modifier
     }
 }
 
@@ -97,7 +111,9 @@ void GameTest::SetUp() {
     ASSERT_EQ(chdir(dir.c_str()), 0);
 
     // Program-start values of everything a test may have changed.
-    for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
+    for (int k = 0; k < KEY_MAX; k++)
+        if (_key[k]) _handle_key_release(k);
+    clearKeys();
     clear_keybuf();
     shownMessages.clear();
     playedSamples.clear();
@@ -153,13 +169,16 @@ int GameTest::untilInputAccepted(int limit) {
 void GameTest::keyDown(int k) {
     if (held[k]) return;
     held[k] = true;
-    key[k] = 1;
-    simulate_keypress((k << 8) | asciiOf(k));
+    _handle_key_press(asciiOf(k), k);
+}
+
+void GameTest::repeatKey(int k) {
+    _handle_key_press(asciiOf(k), k);
 }
 
 void GameTest::keyUp(int k) {
     held[k] = false;
-    key[k] = 0;
+    _handle_key_release(k);
 }
 
 void GameTest::tap(int k, int holdTicks) {
@@ -172,11 +191,13 @@ void GameTest::replay(const std::string &script) {
     std::istringstream in(script);
     std::string tok;
     while (in >> tok) {
-        if (tok[0] == '+' || tok[0] == '-') {
+        if (tok[0] == '+' || tok[0] == '-' || tok[0] == '*') {
             auto it = keyNames.find(tok.substr(1));
             ASSERT_NE(it, keyNames.end()) << "unknown key in script: " << tok;
             if (tok[0] == '+')
                 keyDown(it->second);
+            else if (tok[0] == '*')
+                repeatKey(it->second);
             else
                 keyUp(it->second);
         } else {

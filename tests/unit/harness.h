@@ -56,14 +56,16 @@ class GameTest : public ::testing::Test {
     // Ticks until the current screen is fully faded in and takes input.
     int untilInputAccepted(int limit = 2000);
 
-    // The keyboard as the library sees it: a key-down event sets key[] and queues a keypress;
-    // a key-up event clears key[]. Holding a key sends nothing, so a key the game cleared stays
-    // clear until the next press.
+    // Key events as a desktop's keyboard driver hands them to the library: a press (ignored
+    // while the key is held), an auto-repeat of a held key (one more press, no release) and a
+    // release. The game sees them through its input layer on the next tick pass.
     void keyDown(int k);
+    void repeatKey(int k);
     void keyUp(int k);
     void tap(int k, int holdTicks = 1); // down, holdTicks ticks, up
-    // A script of key events and ticks: "+SPACE 60 -SPACE 10" presses space, runs 60 ticks,
-    // releases it, runs 10 more. Key names: SPACE ENTER ESC UP DOWN LEFT RIGHT TAB A.
+    // A script of key events and ticks: "+SPACE 60 *SPACE -SPACE 10" presses space, runs 60
+    // ticks, repeats it, releases it, runs 10 more. Key names: SPACE ENTER ESC UP DOWN LEFT RIGHT
+    // TAB A.
     void replay(const std::string &script);
 
     // Reading the picture and the palette after a pass.

@@ -165,10 +165,15 @@ TEST_F(HomTest, APressDuringTheShakingIsLostEvenIfHeldPastIt) {
 
 TEST_F(HomTest, SpaceHeldThroughACountdownCountsOnlyOnceLetGo) {
     enter();
-    // The press that dismisses the instructions, held: the game cleared it, so it never counts.
+    // The press that dismisses the instructions, held and auto-repeating: the game cleared it, so
+    // it never counts.
     keyDown(KEY_SPACE);
-    ASSERT_GE(ticksUntil([] { return started == 1; }), 0);
-    ticks(10);
+    for (int t = 0; t < 400 && !started; t++) {
+        if (t % 2) repeatKey(KEY_SPACE);
+        ticks(1);
+    }
+    ASSERT_EQ(started, 1);
+    replay("*SPACE 5 *SPACE 5");
     EXPECT_EQ(succussions, 0);
     keyUp(KEY_SPACE);
     // The next level's countdown, with a fresh press held through its end.

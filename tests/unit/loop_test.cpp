@@ -149,7 +149,16 @@ TEST_F(LoopTest, ScreensDrawOnEveryPassButAdvanceOnTicks) {
 
 TEST_F(LoopTest, TabTogglesTheFrameCounterOncePerPress) {
     untilInputAccepted();
-    tap(KEY_TAB, 5);
+    // Held for two seconds, auto-repeating with drawn passes between the ticks.
+    keyDown(KEY_TAB);
+    for (int t = 0; t < 120; t++) {
+        if (t % 3 == 0) repeatKey(KEY_TAB);
+        pass();
+        ticks(1);
+        ASSERT_EQ(dispfps, 1) << "tick " << t;
+    }
+    keyUp(KEY_TAB);
+    ticks(1);
     EXPECT_EQ(dispfps, 1);
     EXPECT_EQ(key[KEY_TAB], 0);
     EXPECT_GT(countColour(1, 3, 3, 40, 7), 0); // "FPS" at the top left on other screens

@@ -1,0 +1,94 @@
+// The keyboard between the library's driver and the screens: what key[] shows on each tick pass.
+//
+// The screens read key[] on tick passes and write 0 into a key once they have acted on it. Left
+// to itself the driver breaks that on a real desktop: it writes key[] from its own thread, and the
+// window system's auto-repeat reaches it as one more press after another, each setting key[]
+// again; and a tap shorter than a tick is set and cleared before any tick pass sees it.
+//
+// So the library is put in its polling mode, where the driver only records: the state of every
+// key in _key[] and each press in a queue. key[] is then written on the main thread alone: by
+// readKeys() at the start of each tick pass, and by poll_keyboard(), which keypressed() and
+// clear_keybuf() call, and whose every copy into key[] is undone at once here. With its repeat
+// delay at zero the library drops a press of a key it already holds down, so each queued press
+// is a real one: the key was up before it.
+#include "shell/input.h"
+
+#include <allegro.h>
+#include <allegro/internal/aintern.h> // _key[]: the driver's own record of which keys are down
+#include <xalleg.h>                   // _xwin.display: the library's connection to the X server
+#include <X11/XKBlib.h>
+
+namespace {
+
+bool owned = false; // initInput() has run; before it key[] is left to whoever writes it
+// Presses not yet shown. More than one come between two tick passes when the player taps faster
+// than the ticks or a busy machine delays them; each is then shown on a tick of its own.
+unsigned char pressed[KEY_MAX];
+char gap[KEY_MAX];        // 1: the next tick shows the key up, between two queued presses
+char heldBefore[KEY_MAX]; // 1: down at the last tick pass (only modifier keys need it)
+
+// poll_keyboard() copies the driver's state into any entry of key[] that differs and reports the
+// copy, with 0x80 added when it wrote 0. Both values key[] holds are known, so the copy is undone
+// exactly: what it replaced is the other one.
+void undoCopy(int scancode) {
+    key[scancode & 0x7f] = (scancode & 0x80) ? -1 : 0;
+}
+
+// Every press the driver queued passes here when a poll moves it to the keyboard buffer.
+int notePress(int ascii, int *scancode) {
+    if (*scancode > 0 && *scancode < KEY_MAX && pressed[*scancode] < 255) pressed[*scancode]++;
+    return ascii;
+}
+
+} // namespace
+
+void initInput() {
+    // Unless asked, the X server sends each auto-repeat as a release and a press at the same
+    // instant. The library drops such a release only when the press has arrived with it; one
+    // read alone, as happens on a busy machine, would let the key go and press it anew. Asked,
+    // the server sends the repeated presses alone, and those the library drops.
+    if (_xwin.display) {
+        XLOCK();
+        Bool supported;
+        XkbSetDetectableAutoRepeat(_xwin.display, True, &supported);
+        XUNLOCK();
+    }
+    set_keyboard_rate(0, 0);
+    poll_keyboard(); // the first poll puts the library in its polling mode for good
+    keyboard_lowlevel_callback = undoCopy;
+    keyboard_ucallback = notePress;
+    owned = true;
+    clearKeys();
+}
+
+void readKeys() {
+    if (!owned) return;
+    // Which keys are down is taken before the queue is emptied: a press that comes in between
+    // is then seen as a tap now and as held from the next tick on, never as two presses.
+    char down[KEY_MAX];
+    for (int k = 0; k < KEY_MAX; k++) down[k] = _key[k] != 0;
+    poll_keyboard();
+    for (int k = 1; k < KEY_MAX; k++) {
+        // The driver queues no press of a modifier key: a modifier's press is its going down.
+        if (k >= KEY_MODIFIERS && down[k] && !heldBefore[k]) pressed[k] = 1;
+        heldBefore[k] = down[k];
+        if (gap[k]) {
+            key[k] = 0;
+            gap[k] = 0;
+        } else if (pressed[k]) {
+            key[k] = -1;
+            gap[k] = --pressed[k] > 0;
+        } else if (!down[k]) {
+            key[k] = 0;
+        }
+    }
+}
+
+void clearKeys() {
+    poll_keyboard();
+    for (int k = 0; k < KEY_MAX; k++) {
+        pressed[k] = gap[k] = 0;
+        heldBefore[k] = _key[k] != 0;
+        key[k] = 0;
+    }
+}

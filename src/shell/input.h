@@ -1,0 +1,16 @@
+// The keyboard between the library's driver and the screens: what key[] shows on each tick pass.
+#pragma once
+
+// Takes key[] over from the driver; call once, right after the library's keyboard is installed.
+// From then on key[] changes only in readKeys() and where a screen writes 0 into it, and it
+// holds 0 (up or used) or -1 (a press the screens may act on).
+void initInput();
+// At the start of every tick pass, before anything reads key[]: a new press shows as down, even
+// one already let go (for this one tick); further presses of the key since the last tick pass
+// follow on later ticks, each after a tick up; a key let go shows as up; a key still held keeps
+// what the screens left in key[], so one that was acted on stays 0 however long it is held, and
+// the key's auto-repeat never brings it back.
+void readKeys();
+// Forgets every press not yet shown and shows every key as up; keys held down stay used until
+// let go.
+void clearKeys();

@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <cstring>
 
+#include "shell/input.h"
 #include "shell/thegame.h"
 
 int fullscreen = 0;
@@ -86,8 +87,7 @@ void toggleFullscreen() {
     // The close button's callback and the display-switch mode survive a mode change.
     PALETTE pal;
     get_palette(pal);
-    char held[KEY_MAX];
-    for (int k = 0; k < KEY_MAX; k++) held[k] = key[k];
+    saveHeldKeys();
 
     int w = 0, h = 0;
     if (fullscreen) {
@@ -103,8 +103,7 @@ void toggleFullscreen() {
 
     shownOn = NULL; // a new screen, even where the library hands out the old address again
     if (screen) set_palette(pal);
-    for (int k = 0; k < KEY_MAX; k++)
-        if (held[k]) key[k] = held[k];
+    restoreHeldKeys();
 }
 
 void uninitDisplay() {

@@ -26,6 +26,8 @@ bool owned = false; // initInput() has run; before it key[] is left to whoever w
 unsigned char pressed[KEY_MAX];
 char gap[KEY_MAX];        // 1: the next tick shows the key up, between two queued presses
 char heldBefore[KEY_MAX]; // 1: down at the last tick pass (only modifier keys need it)
+char savedDown[KEY_MAX];  // the driver's record of keys down, kept across a mode change
+char savedKey[KEY_MAX];   // key[] as the screens left it, kept across a mode change
 
 // poll_keyboard() copies the driver's state into any entry of key[] that differs and reports the
 // copy, with 0x80 added when it wrote 0. Both values key[] holds are known, so the copy is undone
@@ -90,5 +92,19 @@ void clearKeys() {
         pressed[k] = gap[k] = 0;
         heldBefore[k] = _key[k] != 0;
         key[k] = 0;
+    }
+}
+
+void saveHeldKeys() {
+    for (int k = 0; k < KEY_MAX; k++) {
+        savedDown[k] = _key[k];
+        savedKey[k] = key[k];
+    }
+}
+
+void restoreHeldKeys() {
+    for (int k = 0; k < KEY_MAX; k++) {
+        if (savedDown[k]) _key[k] = savedDown[k];
+        if (savedKey[k]) key[k] = savedKey[k];
     }
 }

@@ -14,3 +14,8 @@ void readKeys();
 // Forgets every press not yet shown and shows every key as up; keys held down stay used until
 // let go.
 void clearKeys();
+// A change of screen mode takes the keyboard's focus away for a moment, which the library takes
+// for the release of every key. Called before and after one, these keep the keys held down, and
+// what key[] shows, as they were. A key let go during the change stays down until pressed again.
+void saveHeldKeys();
+void restoreHeldKeys();

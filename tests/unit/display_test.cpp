@@ -2,6 +2,8 @@
 // screen, a switch that changes nothing else, and the ways a switch can be refused.
 #include "harness.h"
 
+#include <allegro/internal/aintern.h> // _key[] and _handle_key_release: the driver's side
+
 #include <sstream>
 
 #include "audio/sounds.h"
@@ -39,7 +41,8 @@ TEST(Placement, TheLargestWholeScaleThatFitsCentred) {
 }
 
 // A stand-in for the library's mode changes. Each one drops the old screen and, as the library
-// was seen to do under X, puts the default palette on and releases every key; it takes long
+// was seen to do under X, puts the default palette on and lets the driver release every key it
+// holds down (the focus leaves the old window); it takes long
 // enough for a tick to arrive meanwhile. A granted mode gets a memory bitmap of the size asked
 // for, a refused one leaves no screen at all.
 struct FakeDisplay {
@@ -55,7 +58,8 @@ int fakeSetMode(int card, int w, int h) {
     if (screen) destroy_bitmap(screen);
     screen = NULL;
     set_palette(default_palette);
-    for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
+    for (int k = 0; k < KEY_MAX; k++)
+        if (_key[k]) _handle_key_release(k);
     timan60++;
     bool full = card == GFX_AUTODETECT_FULLSCREEN;
     fake.calls += (fake.calls.empty() ? "" : " ") + std::string(full ? "F" : "W") +
@@ -93,11 +97,9 @@ class DisplayTest : public GameTest {
         uninitDisplay();
         GameTest::TearDown();
     }
-    // F11 as the loop sees it on a tick; no keyboard-buffer entry, so no "PRESSED A BUTTON".
-    void f11() {
-        key[KEY_F11] = 1;
-        ticks(1);
-    }
+    // F11 pressed for one tick, as a player taps it.
+    void f11() { tap(KEY_F11); }
+    std::string fthRun(const std::vector<int> &f11At);
     // The screen shows buffa at scale s with its corner at (x0, y0), the rest entry 4.
     ::testing::AssertionResult screenShows(int s, int x0, int y0) {
         if (!screen) return ::testing::AssertionFailure() << "no screen";
@@ -150,16 +152,18 @@ TEST_F(DisplayTest, EveryStepOfAFadeInShowsCentredInItsBorder) {
 
 // One run of FAITH HEALING: the fade-in, the instructions, a chain held across the switches, the
 // frame counter. Each tick's state and palette go into the trace.
-std::string fthRun(const std::vector<int> &f11At) {
+std::string DisplayTest::fthRun(const std::vector<int> &f11At) {
     std::ostringstream trace;
     goToFaithHealing();
     for (int t = 0; t < 400; t++) {
-        if (t == 75) key[KEY_ENTER] = 1; // past the instructions
-        if (t == 100) key[KEY_SPACE] = 1;
-        if (t == 330) key[KEY_SPACE] = 0;
-        if (t == 340) key[KEY_TAB] = 1;
+        // Each key down for one tick, space held from 100 to 330.
+        for (int k : {KEY_ENTER, KEY_TAB, KEY_F11}) keyUp(k);
+        if (t == 75) keyDown(KEY_ENTER); // past the instructions
+        if (t == 100) keyDown(KEY_SPACE);
+        if (t == 330) keyUp(KEY_SPACE);
+        if (t == 340) keyDown(KEY_TAB);
         for (int at : f11At)
-            if (t == at) key[KEY_F11] = 1;
+            if (t == at) keyDown(KEY_F11);
         timan60 = 1;
         gamePass();
         PALETTE pal;
@@ -225,7 +229,7 @@ TEST_F(DisplayTest, ARefusedSwitchStaysWindowedOrEndsTheGameThroughItsFadeOut) {
         fake.windowRefusals = c.windowRefusals;
         int shades[5];
         for (int e = 0; e < 5; e++) shades[e] = paletteEntry(e).r;
-        key[KEY_B] = 1; // held through it; the game has no use for it
+        keyDown(KEY_B); // held through it; the game has no use for it
         f11();
         EXPECT_EQ(fake.calls, c.calls);
         EXPECT_EQ(fullscreen, 0);
@@ -243,7 +247,7 @@ TEST_F(DisplayTest, ARefusedSwitchStaysWindowedOrEndsTheGameThroughItsFadeOut) {
             for (int e = 0; e < 5; e++) EXPECT_EQ(paletteEntry(e).r, shades[e]) << e;
             EXPECT_TRUE(screenShows(2, 0, 0));
         }
-        key[KEY_B] = 0;
+        keyUp(KEY_B);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <allegro/internal/aintern.h> // _key[]: the driver's own record of which keys are down
 #include <xalleg.h>                   // _xwin.display: the library's connection to the X server
 #include <X11/XKBlib.h>
+#include <cstring>
 
 namespace {
 
@@ -102,9 +103,30 @@ void saveHeldKeys() {
     }
 }
 
+// Which keys the X server says are down now, by the library's scancodes; false without X.
+static bool keysDownNow(char down[KEY_MAX]) {
+    if (!_xwin.display) return false;
+    char map[32];
+    XLOCK();
+    XQueryKeymap(_xwin.display, map);
+    XUNLOCK();
+    std::memset(down, 0, KEY_MAX);
+    for (int kc = 0; kc < 256; kc++) {
+        int sc = _xwin.keycode_to_scancode[kc];
+        if ((map[kc / 8] >> (kc % 8) & 1) && sc > 0 && sc < KEY_MAX) down[sc] = 1;
+    }
+    return true;
+}
+
 void restoreHeldKeys() {
+    // A key let go during the change, F11 itself most often, had its release sent to a window
+    // that had lost the focus; left down, its next press would be taken for a repeat and lost.
+    // So only the keys the window system still holds down are put back.
+    char now[KEY_MAX];
+    bool known = keysDownNow(now);
     for (int k = 0; k < KEY_MAX; k++) {
-        if (savedDown[k]) _key[k] = savedDown[k];
+        if (!savedDown[k] || (known && !now[k])) continue;
+        _key[k] = savedDown[k];
         if (savedKey[k]) key[k] = savedKey[k];
     }
 }

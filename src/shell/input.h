@@ -16,6 +16,6 @@ void readKeys();
 void clearKeys();
 // A change of screen mode takes the keyboard's focus away for a moment, which the library takes
 // for the release of every key. Called before and after one, these keep the keys held down, and
-// what key[] shows, as they were. A key let go during the change stays down until pressed again.
+// what key[] shows, as they were; a key let go meanwhile shows as up.
 void saveHeldKeys();
 void restoreHeldKeys();

@@ -1,6 +1,9 @@
 // Fullscreen on a 1280x1024 display: F11 on the title menu, the picture at 4x in its border, F11
-// back to the window, and the close button in fullscreen.
+// back to the window, the close button in fullscreen, and a chain held across both switches.
 #include "screens.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -31,10 +34,13 @@ TEST(FullscreenE2E, F11OnTheTitleMenuFillsTheScreenAt4xAndGivesTheWindowBack) {
         << "the main page at 4x, centred in the background shade";
     EXPECT_EQ(g.shownWindows(), "untitled 1280x1024+0+0");
 
-    g.key("F11");
     // The window comes back where it was; the pointer, which fullscreen put in the middle of
-    // the screen, goes back over it, as a window manager's focus would follow.
+    // the screen, goes back over it, as a window manager's focus would follow, and the key is let
+    // go there. (Let go before, with no window manager, its release would reach no window, and
+    // the game would take the next F11 for the same key still held.)
+    g.keyDown("F11");
     ASSERT_TRUE(g.waitForWindow()) << g.output();
+    g.keyUp("F11");
     EXPECT_TRUE(g.waitFor(mainPageOnNewGame)) << "the main page in the window";
     EXPECT_EQ(g.shownWindows(), "Panacella 640x480+0+0");
 
@@ -45,6 +51,38 @@ TEST(FullscreenE2E, F11OnTheTitleMenuFillsTheScreenAt4xAndGivesTheWindowBack) {
     EXPECT_EQ(g.file("max.dat"), record);
     // Launched, a button pressed, and the quit the close button asked for: all saved.
     EXPECT_EQ(g.file("ache.dat"), acheWith({0, 1, 2}));
+}
+
+// The window system takes the focus from the old window at a mode change, which the library takes
+// for the release of every key: a faith-healing chain held through F11 and back must not break.
+TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
+    Game::Start big;
+    big.screenWidth = SCREEN_W;
+    big.screenHeight = SCREEN_H;
+    Game g({}, big);
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    ASSERT_TRUE(skipToMenu(g));
+    ASSERT_TRUE(startFaithHealing(g));
+    PRESS(g, "space", hintBox, "instructions dismissed");
+
+    Shot idle = g.last;
+    auto t0 = std::chrono::steady_clock::now();
+    g.keyDown("space");
+    ASSERT_TRUE(g.waitFor([&idle](const Shot &s) { return !sameClock(s, idle); }, 5))
+        << "the chain clock never moved";
+    g.key("F11");
+    ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, faithHealing); }))
+        << "faith healing at 4x";
+    g.keyDown("F11"); // let go in the window, once it has the focus, as above
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    g.keyUp("F11");
+    ASSERT_TRUE(g.waitFor(faithHealing)) << "faith healing back in the window";
+    std::this_thread::sleep_until(t0 + std::chrono::seconds(6)); // the hold itself
+    g.keyUp("space");
+    ASSERT_TRUE(g.waitForFile("max.dat", [](const Bytes &b) { return b.size() == 7; }, 10));
+    // One chain of the whole hold; a chain broken at a switch would leave at most 4 seconds.
+    Bytes rec = g.file("max.dat");
+    EXPECT_TRUE(rec[0] == 5 || rec[0] == 6) << (int)rec[0] << " seconds";
 }
 
 } // namespace

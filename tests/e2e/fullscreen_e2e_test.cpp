@@ -79,7 +79,8 @@ TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
     ASSERT_TRUE(g.waitFor(faithHealing)) << "faith healing back in the window";
     std::this_thread::sleep_until(t0 + std::chrono::seconds(6)); // the hold itself
     g.keyUp("space");
-    ASSERT_TRUE(g.waitForFile("max.dat", [](const Bytes &b) { return b.size() == 7; }, 10));
+    ASSERT_TRUE(g.waitForFile(
+        "max.dat", [](const Bytes &b) { return b.size() == 7; }, 10));
     // One chain of the whole hold; a chain broken at a switch would leave at most 4 seconds.
     Bytes rec = g.file("max.dat");
     EXPECT_TRUE(rec[0] == 5 || rec[0] == 6) << (int)rec[0] << " seconds";

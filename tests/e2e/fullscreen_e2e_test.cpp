@@ -65,11 +65,8 @@ TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
     ASSERT_TRUE(startFaithHealing(g));
     PRESS(g, "space", hintBox, "instructions dismissed");
 
-    Shot idle = g.last;
     auto t0 = std::chrono::steady_clock::now();
-    g.keyDown("space");
-    ASSERT_TRUE(g.waitFor([&idle](const Shot &s) { return !sameClock(s, idle); }, 5))
-        << "the chain clock never moved";
+    ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
     g.key("F11");
     ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, faithHealing); }))
         << "faith healing at 4x";
@@ -78,11 +75,9 @@ TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
     g.keyUp("F11");
     ASSERT_TRUE(g.waitFor(faithHealing)) << "faith healing back in the window";
     std::this_thread::sleep_until(t0 + std::chrono::seconds(6)); // the hold itself
-    g.keyUp("space");
-    ASSERT_TRUE(g.waitForFile(
-        "max.dat", [](const Bytes &b) { return b.size() == 7; }, 10));
     // One chain of the whole hold; a chain broken at a switch would leave at most 4 seconds.
-    Bytes rec = g.file("max.dat");
+    Bytes rec = endChain(g);
+    ASSERT_EQ(rec.size(), 7u) << "no record saved";
     EXPECT_TRUE(rec[0] == 5 || rec[0] == 6) << (int)rec[0] << " seconds";
 }
 

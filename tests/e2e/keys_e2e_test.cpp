@@ -161,17 +161,12 @@ TEST(KeysE2E, ATwentySecondHoldIsOneChainOfTwentySeconds) {
     ASSERT_TRUE(startFaithHealing(g));
     PRESS(g, "space", hintBox, "instructions dismissed");
 
-    Shot idle = g.last;
     auto t0 = Clock::now();
-    g.keyDown("space");
-    ASSERT_TRUE(g.waitFor([&idle](const Shot &s) { return !sameClock(s, idle); }, 5))
-        << "the chain clock never moved";
+    ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
     std::this_thread::sleep_until(t0 + std::chrono::seconds(20)); // the hold itself
-    g.keyUp("space");
-    ASSERT_TRUE(g.waitForFile(
-        "max.dat", [](const Bytes &b) { return b.size() == 7; }, 10));
     // Seconds, minutes, hours, days (2 bytes), years (2 bytes).
-    Bytes rec = g.file("max.dat");
+    Bytes rec = endChain(g);
+    ASSERT_EQ(rec.size(), 7u) << "no record saved";
     EXPECT_TRUE(rec[0] == 19 || rec[0] == 20) << (int)rec[0] << " seconds";
     EXPECT_EQ(Bytes(rec.begin() + 1, rec.end()), Bytes(6, 0));
 }

@@ -267,6 +267,20 @@ bool startFaithHealing(Game &g) {
     return startMode(g, 1, fthInstructions, "faith healing instructions");
 }
 
+bool holdChain(Game &g) {
+    Shot idle = g.last;
+    g.keyDown("space");
+    return g.waitFor([&idle](const Shot &s) { return !sameClock(s, idle); }, 5);
+}
+
+Bytes endChain(Game &g) {
+    g.keyUp("space");
+    if (!g.waitForFile(
+            "max.dat", [](const Bytes &b) { return b.size() == 7; }, 10))
+        return {};
+    return g.file("max.dat");
+}
+
 bool openQuitWindow(Game &g) {
     return press(
         g, "Escape", [](const Shot &s) { return quitWindow(s) && cursorAt(s, 130, 127); },

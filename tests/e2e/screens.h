@@ -89,6 +89,10 @@ bool openModePage(Game &g);
 // From the main page on NEW GAME into a mode, up to its instructions.
 bool startHomeopathy(Game &g);
 bool startFaithHealing(Game &g);
+// In faith healing past its instructions: holds space down until the chain clock moves.
+bool holdChain(Game &g);
+// Lets space go and returns the record "max.dat" then holds (7 bytes), or nothing after 10 s.
+Bytes endChain(Game &g);
 // In either mode: ESC opens the quit window on NO.
 bool openQuitWindow(Game &g);
 // From the quit window on NO: YES, and on to the Aftermath.

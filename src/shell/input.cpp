@@ -43,6 +43,21 @@ int notePress(int ascii, int *scancode) {
     return ascii;
 }
 
+// Which keys the X server says are down now, by the library's scancodes; false without X.
+bool keysDownNow(char down[KEY_MAX]) {
+    if (!_xwin.display) return false;
+    char map[32];
+    XLOCK();
+    XQueryKeymap(_xwin.display, map);
+    XUNLOCK();
+    std::memset(down, 0, KEY_MAX);
+    for (int kc = 0; kc < 256; kc++) {
+        int sc = _xwin.keycode_to_scancode[kc];
+        if ((map[kc / 8] >> (kc % 8) & 1) && sc > 0 && sc < KEY_MAX) down[sc] = 1;
+    }
+    return true;
+}
+
 } // namespace
 
 void initInput() {
@@ -101,21 +116,6 @@ void saveHeldKeys() {
         savedDown[k] = _key[k];
         savedKey[k] = key[k];
     }
-}
-
-// Which keys the X server says are down now, by the library's scancodes; false without X.
-static bool keysDownNow(char down[KEY_MAX]) {
-    if (!_xwin.display) return false;
-    char map[32];
-    XLOCK();
-    XQueryKeymap(_xwin.display, map);
-    XUNLOCK();
-    std::memset(down, 0, KEY_MAX);
-    for (int kc = 0; kc < 256; kc++) {
-        int sc = _xwin.keycode_to_scancode[kc];
-        if ((map[kc / 8] >> (kc % 8) & 1) && sc > 0 && sc < KEY_MAX) down[sc] = 1;
-    }
-    return true;
 }
 
 void restoreHeldKeys() {

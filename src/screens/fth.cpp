@@ -153,12 +153,23 @@ void quitWindowKeys() {
     }
 }
 
+void endChain() {
+    seccn = 0;
+    started = 0;
+    newResult();
+}
+
 void tickLogic() {
     if (!menuOpen && zoomer > 0) zoomer--; // the close-up stands still behind the quit window
     if (newMaxChain > 0) newMaxChain--;
     // Once another screen or the end is requested, keys are left alone: a key taken now could
-    // replace a close request with the Aftermath.
-    if (!acceptinput || nextProcGame != procFaithHealing) return;
+    // replace a close request with the Aftermath. A chain still held then (the close button, a
+    // window lost) ends as a release would, so the hold is saved before the fade-out.
+    if (nextProcGame != procFaithHealing) {
+        if (started) endChain();
+        return;
+    }
+    if (!acceptinput) return;
     if (juststarted) {
         showinfo = 1;
         juststarted = 0;
@@ -181,11 +192,7 @@ void tickLogic() {
         advanceClock();
         return;
     }
-    if (started) {
-        seccn = 0;
-        started = 0;
-        newResult();
-    }
+    if (started) endChain();
     // Escape is left set: it means nothing inside the quit window, and a held space hides it.
     if (key[KEY_ESC]) {
         menuOpen = 1;

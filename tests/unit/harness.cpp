@@ -25,6 +25,7 @@
 #include "shell/thegame.h"
 
 std::vector<std::string> shownMessages;
+void (*duringFsync)() = NULL;
 std::vector<const SAMPLE *> playedSamples;
 
 // The unit tests link with --wrap=play_sample: the game's every sound passes through here.

@@ -83,6 +83,10 @@ class GameTest : public ::testing::Test {
     std::string oldDir;
 };
 
+// Called, when set, each time a save is flushed to disk (fsync), before the flush: a test stands
+// in another program acting at that moment.
+extern void (*duringFsync)();
+
 // Writes bytes to a file in the working folder; reads a whole file back ("" if missing).
 void writeFile(const char *name, const std::vector<unsigned char> &bytes);
 std::vector<unsigned char> readFile(const char *name);

@@ -41,6 +41,7 @@ static std::string fdPath(int fd) {
 extern "C" int __real_fsync(int fd);
 extern "C" int __wrap_fsync(int fd) {
     if (savesTraced) saveTrace.push_back("fsync " + fdPath(fd));
+    if (duringFsync) duringFsync();
     return __real_fsync(fd);
 }
 extern "C" int __real_rename(const char *from, const char *to);

@@ -224,6 +224,7 @@ int initTheGame() {
     initParts();
     initSound();
     set_display_switch_mode(SWITCH_BACKGROUND); // keep running behind other windows
+    followFocus();
     set_close_button_callback(instaquit);
     return 1;
 }

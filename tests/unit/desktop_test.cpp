@@ -77,7 +77,15 @@ class DesktopTest : public GameTest {
         uninitDisplay();
         modeChanges = 0;
         duringSwitch = NULL;
+        self = this;
         initDesktop(); // no window system here: only its error handlers
+    }
+    using GameTest::keyUpElsewhere;
+    static DesktopTest *self; // the test running, for what happens during a switch
+    // The title menu on a page and a row.
+    static void openPageOn(int page, int row) {
+        menupage = page;
+        menusel = row;
     }
     // In faith healing past its instructions.
     void enterFaithHealing() {
@@ -101,6 +109,7 @@ class DesktopTest : public GameTest {
     DisplayCalls saved;
     BITMAP *savedScreen = NULL;
 };
+DesktopTest *DesktopTest::self = NULL;
 
 // F11 switches on the title sequence and on the menu alike, and the game takes it for no key of
 // its own: the sequence runs on, uninterrupted, and no button was pressed. Tab is a key as any.
@@ -162,6 +171,68 @@ TEST_F(DesktopTest, AQuitRequestMidChainEndsTheChainAsAReleaseWould) {
     EXPECT_GE(ticksUntil([this] { return ended; }, 1000), 0);
     keyUp(KEY_SPACE);
     EXPECT_EQ(readFile("max.dat"), seconds(2));
+}
+
+// Down held on the menu moves the cursor once; the focus leaves, Down is let go in another window,
+// the focus comes back: the next press of Down moves the cursor again.
+TEST_F(DesktopTest, AKeyUsedAndLetGoInAnotherWindowActsOnItsNextPress) {
+    startGame();
+    ASSERT_GE(untilInputAccepted(), 0);
+    ASSERT_GE(ticksUntil([] { return fx2i == 350; }), 0);
+    for (int k : {KEY_DOWN, KEY_ENTER}) {
+        SCOPED_TRACE(k == KEY_DOWN ? "DOWN" : "ENTER");
+        openPageOn(0, 0);
+        keyDown(k);
+        ticks(3);
+        ASSERT_EQ(k == KEY_DOWN ? menusel : menupage, 1);
+        focusOut();
+        keyUpElsewhere(k);
+        ticks(3);
+        focusIn();
+        ticks(3);
+        tap(k);
+        ticks(1);
+        EXPECT_EQ(k == KEY_DOWN ? menusel : menupage, k == KEY_DOWN ? 2 : 0)
+            << "the press after the focus came back was lost";
+    }
+    // A key held down while the focus leaves and comes back is let go with the focus, and
+    // acts again only on a press.
+    openPageOn(0, 0);
+    keyDown(KEY_DOWN);
+    ticks(2);
+    focusOut();
+    ticks(2);
+    focusIn();
+    ticks(2);
+    repeatKey(KEY_DOWN);
+    ticks(2);
+    EXPECT_EQ(menusel, 2) << "a held key's repeat counts as a press once the focus is back";
+    keyUp(KEY_DOWN);
+}
+
+// F11's own switch takes the focus from the window for a moment, and F11 let go meanwhile has its
+// release sent to no window of the game's. Let go during the switch, or after it before the focus
+// comes back, F11 acts on its next press, every time.
+TEST_F(DesktopTest, F11LetGoWhileTheWindowHasNoFocusActsOnItsNextPress) {
+    startGame();
+    ASSERT_GE(untilInputAccepted(), 0);
+    for (bool duringItsSwitch : {true, false}) {
+        SCOPED_TRACE(duringItsSwitch ? "let go during the switch" : "let go after it");
+        for (int i = 0; i < 6; i++) {
+            int changes = modeChanges;
+            void (*letGo)() = [] { self->keyUpElsewhere(KEY_F11); };
+            duringSwitch = duringItsSwitch ? letGo : NULL;
+            keyDown(KEY_F11);
+            ticks(1);
+            ASSERT_EQ(modeChanges, changes + 1);
+            if (!duringItsSwitch) keyUpElsewhere(KEY_F11);
+            focusIn();
+            ticks(2);
+            EXPECT_EQ(fullscreen, i % 2 == 0 ? 1 : 0);
+        }
+    }
+    duringSwitch = NULL;
+    EXPECT_EQ(modeChanges, 12);
 }
 
 // Another copy of the game, started from the same folder, saved while this one ran: this copy's

@@ -55,6 +55,14 @@ void recordMessage(const char *s) {
     shownMessages.push_back(s);
 }
 
+// The keys the test holds down, as the window system would tell.
+bool held[KEY_MAX];
+
+bool testKeysHeld(char *down) {
+    for (int k = 0; k < KEY_MAX; k++) down[k] = held[k];
+    return true;
+}
+
 // A keyboard driver with no device: the library's keyboard code runs as on a desktop, and the
 // tests make the calls a real driver makes for each key event.
 KEYBOARD_DRIVER noKeyboard = {
@@ -70,6 +78,7 @@ class HeadlessGame : public ::testing::Environment {
         install_sound(DIGI_NONE, MIDI_NONE, NULL);
         startupCalls.message = recordMessage;
         keyboard_driver = &noKeyboard;
+        keysHeld = testKeysHeld;
         initInput();
         buffa = create_bitmap_ex(8, 320, 240);
         ASSERT_TRUE(loadResources()) << "the fonts and shared pictures must decode";
@@ -112,8 +121,10 @@ void GameTest::SetUp() {
     ASSERT_EQ(chdir(dir.c_str()), 0);
 
     // Program-start values of everything a test may have changed.
-    for (int k = 0; k < KEY_MAX; k++)
+    for (int k = 0; k < KEY_MAX; k++) {
         if (_key[k]) _handle_key_release(k);
+        held[k] = false;
+    }
     clearKeys();
     clear_keybuf();
     shownMessages.clear();
@@ -180,6 +191,20 @@ void GameTest::repeatKey(int k) {
 void GameTest::keyUp(int k) {
     held[k] = false;
     _handle_key_release(k);
+}
+
+void GameTest::focusOut() {
+    focusChanged(0);
+    for (int k = 0; k < KEY_MAX; k++)
+        if (key[k]) _handle_key_release(k);
+}
+
+void GameTest::focusIn() {
+    focusChanged(1);
+}
+
+void GameTest::keyUpElsewhere(int k) {
+    held[k] = false;
 }
 
 void GameTest::tap(int k, int holdTicks) {

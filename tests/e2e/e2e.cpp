@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <fstream>
@@ -474,6 +475,18 @@ std::vector<unsigned char> Game::file(const std::string &name) const {
 
 bool Game::hasFile(const std::string &name) const {
     return access((dir + "/" + name).c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> Game::temporaries() const {
+    std::vector<std::string> found;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) found.push_back(n);
+        }
+        closedir(d);
+    }
+    return found;
 }
 
 bool Game::waitForFile(const std::string &name,

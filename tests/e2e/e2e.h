@@ -68,6 +68,8 @@ class Game {
 
     std::vector<unsigned char> file(const std::string &name) const; // empty if missing
     bool hasFile(const std::string &name) const;
+    // Files in the working folder whose names end in ".tmp": a save's temporaries left behind.
+    std::vector<std::string> temporaries() const;
     // Peak absolute 16-bit sample value in the captured sound from byte offset from up to to.
     int soundPeak(size_t from = 0, size_t to = SIZE_MAX) const;
     size_t soundBytes() const;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -262,4 +263,16 @@ std::vector<unsigned char> readFile(const char *name) {
 
 bool fileExists(const char *name) {
     return access(name, F_OK) == 0;
+}
+
+std::vector<std::string> temporaries() {
+    std::vector<std::string> found;
+    if (DIR *d = opendir(".")) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) found.push_back(n);
+        }
+        closedir(d);
+    }
+    return found;
 }

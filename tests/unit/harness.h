@@ -97,3 +97,5 @@ extern void (*duringFsync)();
 void writeFile(const char *name, const std::vector<unsigned char> &bytes);
 std::vector<unsigned char> readFile(const char *name);
 bool fileExists(const char *name);
+// The files in the working folder whose names end in ".tmp": a save's temporaries left behind.
+std::vector<std::string> temporaries();

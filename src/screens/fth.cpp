@@ -186,12 +186,6 @@ void quitWindowKeys() {
     }
 }
 
-void endChain() {
-    seccn = 0;
-    started = 0;
-    newResult();
-}
-
 void tickLogic() {
     if (!menuOpen && zoomer > 0) zoomer--; // the close-up stands still behind the quit window
     if (newMaxChain > 0) newMaxChain--;
@@ -199,7 +193,7 @@ void tickLogic() {
     // replace a close request with the Aftermath. A chain still held then (the close button, a
     // window lost) ends as a release would, so the hold is saved before the fade-out.
     if (nextProcGame != procFaithHealing) {
-        if (started) endChain();
+        endChain();
         return;
     }
     if (!acceptinput) return;
@@ -225,7 +219,7 @@ void tickLogic() {
         advanceClock();
         return;
     }
-    if (started) endChain();
+    endChain();
     // Escape is left set: it means nothing inside the quit window, and a held space hides it.
     if (key[KEY_ESC]) {
         menuOpen = 1;
@@ -373,6 +367,13 @@ void procFaithHealing() {
     displaytime(180, 9, &maxYears, &maxDays, &maxHours, &maxMinutes, &maxSeconds);
     if (menuOpen) drawQuitWindow();
     if (showinfo) drawInstructions();
+}
+
+void endChain() {
+    if (!started) return;
+    seccn = 0;
+    started = 0;
+    newResult();
 }
 
 // Years compare first: more years is a record even with fewer days. An equal chain is none.

@@ -292,3 +292,11 @@ void timan60proc() {
 void instaquit() {
     nextProcGame = NULL;
 }
+
+void saveEarned() {
+    if (procGame == procFaithHealing) endChain();
+    raiseache(1); // "QUIT THE GAME"
+    for (int j = 0; j < ACHE_SLOTS; j++)
+        if (newachievements[j]) achievements[j] = 1;
+    saveache();
+}

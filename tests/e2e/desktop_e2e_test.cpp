@@ -72,6 +72,19 @@ struct Released {
     ~Released() { g.keyUp(key); }
 };
 
+// A game on the title menu, under the window manager on a 1280x1024 display.
+class OnTheMenuE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(wm.running());
+        ASSERT_TRUE(g.waitForWindow()) << g.output();
+        ASSERT_TRUE(skipToMenu(g));
+    }
+    WindowManager wm{BIG_W, BIG_H};
+    Game g{{}, bigScreen()};
+    Connection c;
+};
+
 // Down held on the menu, the focus taken by another window, Down let go there, the focus given
 // back: the next press of Down moves the cursor.
 TEST(DesktopE2E, AKeyLetGoInAnotherWindowActsOnItsNextPress) {
@@ -105,13 +118,7 @@ TEST(DesktopE2E, AKeyLetGoInAnotherWindowActsOnItsNextPress) {
 // F11 tapped quickly, 40 times in a row, each tap as soon as the last switch shows: every one
 // switches. Its release mostly comes while the switch is under way, when no window of the game's
 // has the keyboard.
-TEST(DesktopE2E, FortyQuickF11TapsEachSwitch) {
-    WindowManager wm(BIG_W, BIG_H);
-    ASSERT_TRUE(wm.running());
-    Game g({}, bigScreen());
-    ASSERT_TRUE(g.waitForWindow()) << g.output();
-    ASSERT_TRUE(skipToMenu(g));
-    Connection c;
+TEST_F(OnTheMenuE2E, FortyQuickF11TapsEachSwitch) {
     bool full = false;
     int misses = 0;
     std::string missed;
@@ -277,13 +284,7 @@ TEST(DesktopE2E, TheWindowCarriesTheGamesClassProcessAndIcon) {
 
 // The window manager's own fullscreen shows the picture as F11 does, and F11 then gives back the
 // 640x480 window; its maximise leaves the window whole at 640x480 or shows it as F11 does.
-TEST(DesktopE2E, TheWindowManagersFullscreenShowsThePictureAsF11Does) {
-    WindowManager wm(BIG_W, BIG_H);
-    ASSERT_TRUE(wm.running());
-    Game g({}, bigScreen());
-    ASSERT_TRUE(g.waitForWindow()) << g.output();
-    ASSERT_TRUE(skipToMenu(g));
-    Connection c;
+TEST_F(OnTheMenuE2E, TheWindowManagersFullscreenShowsThePictureAsF11Does) {
     requestWindowState(g.windowId(), true, "_NET_WM_STATE_FULLSCREEN");
     EXPECT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, mainPage); }, 10))
         << "the picture at 4x, centred, in its border";

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <fstream>
+#include <functional>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,43 +121,41 @@ Display *xdisplay() {
     return xvfb->connection();
 }
 
-unsigned long findWindowNamed(Window w, const char *name) {
-    char *n = NULL;
-    if (XFetchName(xdisplay(), w, &n) && n) {
-        bool match = std::strcmp(n, name) == 0;
-        XFree(n);
-        if (match) return w;
-    }
+// The first window at or below w, depth first, that is what the test looks for; 0 if none.
+unsigned long findWindow(Window w, const std::function<bool(Window)> &is) {
+    if (is(w)) return w;
     Window root, parent, *kids = NULL;
     unsigned int nk = 0;
     if (!XQueryTree(xdisplay(), w, &root, &parent, &kids, &nk)) return 0;
     unsigned long found = 0;
-    for (unsigned int i = 0; i < nk && !found; i++) found = findWindowNamed(kids[i], name);
+    for (unsigned int i = 0; i < nk && !found; i++) found = findWindow(kids[i], is);
     if (kids) XFree(kids);
     return found;
 }
 
-// The window below w (or w) that names process pid in _NET_WM_PID (any process for -1), or 0.
+unsigned long findWindowNamed(Window w, const char *name) {
+    return findWindow(w, [name](Window x) {
+        char *n = NULL;
+        bool match = XFetchName(xdisplay(), x, &n) && n && std::strcmp(n, name) == 0;
+        if (n) XFree(n);
+        return match;
+    });
+}
+
+// The window at or below w that names process pid in _NET_WM_PID (any process for -1), or 0.
 unsigned long findWindowOf(Window w, pid_t pid) {
-    Atom type;
-    int format;
-    unsigned long n = 0, after;
-    unsigned char *v = NULL;
     Atom netWmPid = XInternAtom(xdisplay(), "_NET_WM_PID", False);
-    if (XGetWindowProperty(xdisplay(), w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &n,
-                           &after, &v) == Success &&
-        v) {
-        bool match = n == 1 && (pid == -1 || *(const long *)v == (long)pid);
-        XFree(v);
-        if (match) return w;
-    }
-    Window root, parent, *kids = NULL;
-    unsigned int nk = 0;
-    if (!XQueryTree(xdisplay(), w, &root, &parent, &kids, &nk)) return 0;
-    unsigned long found = 0;
-    for (unsigned int i = 0; i < nk && !found; i++) found = findWindowOf(kids[i], pid);
-    if (kids) XFree(kids);
-    return found;
+    return findWindow(w, [netWmPid, pid](Window x) {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char *v = NULL;
+        bool match = XGetWindowProperty(xdisplay(), x, netWmPid, 0, 1, False, XA_CARDINAL, &type,
+                                        &format, &n, &after, &v) == Success &&
+                     v && n == 1 && (pid == -1 || *(const long *)v == (long)pid);
+        if (v) XFree(v);
+        return match;
+    });
 }
 
 // A client message to the root window, as EWMH has pagers and taskbars ask the window manager.

@@ -34,8 +34,9 @@ TEST(FullscreenE2E, F11OnTheTitleMenuFillsTheScreenAt4xAndGivesTheWindowBack) {
     g.close();
     EXPECT_EQ(g.waitExit(30), 0) << g.output();
     EXPECT_EQ(g.file("max.dat"), record);
-    // Launched, a button pressed, and the quit the close button asked for: all saved.
-    EXPECT_EQ(g.file("ache.dat"), acheWith({0, 1, 2}));
+    // Launched and the quit the close button asked for, all saved; F11 is the display's key, no
+    // button of the game's.
+    EXPECT_EQ(g.file("ache.dat"), acheWith({0, 1}));
 }
 
 // The window system takes the focus from the old window at a mode change, which the library takes

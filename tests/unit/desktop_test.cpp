@@ -357,4 +357,20 @@ TEST_F(DesktopTest, AnXErrorAtAnyMomentEndsTheGameWithItsSaves) {
     EXPECT_EQ(modeChanges, 1);
 }
 
+// With the connection to the window system lost nothing more runs but the exit: what was earned
+// is saved at once, a chain held, achievements raised and not yet committed, and the quit.
+TEST_F(DesktopTest, WhatWasEarnedIsSavedAtOnceWhenNothingMoreCanRun) {
+    startGame();
+    enterFaithHealing();
+    keyDown(KEY_SPACE);
+    ticks(130);
+    ASSERT_TRUE(raised(8)); // FOLLOWED INSTRUCTIONS, maybe still pending
+    saveEarned();
+    keyUp(KEY_SPACE);
+    EXPECT_EQ(readFile("max.dat"), seconds(2));
+    Bytes ache = readFile("ache.dat");
+    ASSERT_EQ(ache.size(), 30u);
+    for (int slot : {1, 8}) EXPECT_EQ(ache[slot], 255) << "slot " << slot;
+}
+
 } // namespace

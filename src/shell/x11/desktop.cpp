@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "shell/icons.h"
+#include "shell/thegame.h"
 
 namespace {
 
@@ -39,11 +40,19 @@ int onError(Display *, XErrorEvent *e) {
     if (e->error_code == BadWindow || e->error_code == BadDrawable) gone = 1;
     return 0;
 }
-// The connection itself lost: the same. Xlib then leaves every later call on it failing at once,
-// instead of ending the program, because the exit handler below returns.
-int onIOError(Display *) {
+// The connection to the X server lost (the server gone, or the game's client killed in it): no
+// further X call returns, on any thread, and the library's shutdown would wait for ever. What
+// was earned is saved here, on whichever thread met the loss (the others wait in X), and the
+// program ends with its status 0. The watching connection's loss alone is only noted.
+int onIOError(Display *d) {
     gone = 1;
-    return 0;
+    if (d == watch) return 0;
+    static std::atomic<int> ending{0};
+    if (ending.exchange(1) == 0) {
+        saveEarned();
+        _exit(0);
+    }
+    for (;;) pause(); // another thread is saving; it ends the program
 }
 void stayAfterIOError(Display *, void *) {}
 
@@ -113,7 +122,6 @@ void initDesktop() {
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onIOError);
     if (!_xwin.display || _xwin.wm_window == None) return;
-    XSetIOErrorExitHandler(_xwin.display, stayAfterIOError, NULL);
 
     // The library puts its own class back on the window at every mode change; told the game's,
     // it puts that back instead.

@@ -194,23 +194,35 @@ TEST(DesktopE2E, TwoCopiesInOneFolderKeepWhatEachEarned) {
     EXPECT_EQ(a.temporaries(), std::vector<std::string>());
 }
 
-// Another program destroys the game's window, in the window and in fullscreen: the game ends on
-// its own within seconds, status 0, its saves whole and what it earned saved.
+// Another program destroys the game's window, in the window and in fullscreen, or has the X
+// server cut the game off (as xkill does): the game ends on its own within seconds, status 0, its
+// saves whole and what it earned saved.
 TEST(DesktopE2E, AWindowDestroyedUnderTheGameEndsItWithItsSaves) {
     WindowManager wm(BIG_W, BIG_H);
     ASSERT_TRUE(wm.running());
-    for (bool fullscreen : {false, true}) {
-        SCOPED_TRACE(fullscreen ? "in fullscreen" : "in the window");
+    struct Case {
+        const char *what;
+        bool fullscreen, killClient;
+    };
+    for (const Case &k : {Case{"destroyed in the window", false, false},
+                          Case{"destroyed in fullscreen", true, false},
+                          Case{"its client killed, in fullscreen", true, true}}) {
+        SCOPED_TRACE(k.what);
         Game g({}, bigScreen());
         ASSERT_TRUE(g.waitForWindow()) << g.output();
         ASSERT_TRUE(skipToMenu(g));
-        if (fullscreen) {
+        if (k.fullscreen) {
             g.key("F11");
-            ASSERT_TRUE(
-                g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, mainPage); }));
+            ASSERT_TRUE(g.waitForScreen([](const Shot &s) {
+                return fullscreenPicture(s, mainPage);
+            })) << "fullscreen; windows shown: "
+                << g.shownWindows();
         }
         Connection c;
-        XDestroyWindow(c.d, g.windowId());
+        if (k.killClient)
+            XKillClient(c.d, g.windowId());
+        else
+            XDestroyWindow(c.d, g.windowId());
         XFlush(c.d);
         auto t0 = Clock::now();
         ASSERT_EQ(g.waitExit(15), 0) << g.output();

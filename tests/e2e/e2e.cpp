@@ -61,6 +61,9 @@ class Xvfb : public ::testing::Environment {
         start(w, h);
     }
     Display *connection() {
+        // A window that goes while the test looks at it (a game switching modes or ending) fails
+        // the look, which then finds nothing; Xlib's default would end the test program.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         if (!conn) conn = XOpenDisplay(display.c_str());
         if (!conn) throw std::runtime_error("cannot open the test display " + display);
         return conn;

@@ -80,6 +80,10 @@ void present() {
     shownOn = screen;
 }
 
+int pictureOnScreen() {
+    return !screen || (shown && shownOn == screen);
+}
+
 void toggleFullscreen() {
     // A mode change puts the library's default palette on the new screen, and the window
     // system's focus leaves the old one, which the library takes for the release of every key.

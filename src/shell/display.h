@@ -12,6 +12,9 @@ void placePicture(int w, int h);
 // Sends buffa to the screen at its place, with the border around it in entry 4 (the background
 // shade at every palette step), unless the screen already shows exactly this picture.
 void present();
+// 1 when the screen shows the picture last sent, or there is no screen; 0 before the first send
+// and after a mode change, when the picture must be sent whether it changed or not.
+int pictureOnScreen();
 // Switches between the window and fullscreen; the palette and the keys held carry across. A
 // desktop that refuses fullscreen leaves the game in its window; when no window can be had
 // again either, the game is asked to end, which it does through its fade-out and saves.

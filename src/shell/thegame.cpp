@@ -14,6 +14,7 @@
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/display.h"
+#include "shell/drawkit.h"
 #include "shell/input.h"
 
 BITMAP *buffa = NULL;
@@ -90,6 +91,7 @@ bool loadFont(int flavour, FONT **dst, const char *noSmoothie, const char *taste
     *dst = startupCalls.grabFont(carrier);
     destroy_bitmap(carrier);
     if (!*dst) return fail(tastesBad);
+    fastGlyphs(*dst);
     return true;
 }
 

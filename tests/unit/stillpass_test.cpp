@@ -24,8 +24,8 @@ namespace {
 
 // Unlocked at the start: every bonus line open, and slots 0, 1, 2, 3, 4, 6, 8 and 9 left to earn
 // on the way, each with its notice.
-const int UNLOCKED[] = {5, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                        20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+const int UNLOCKED[] = {5,  7,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                        19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 
 constexpr int BEAT_TICKS = 40; // the title music's beats, as its event handler would start them
 constexpr unsigned char MARK = 255; // a colour nothing draws: left in buffa, it shows no pass drew
@@ -99,7 +99,8 @@ class StillPassTest : public GameTest {
             }
         PALETTE pal;
         get_palette(pal);
-        for (const RGB &c : pal) h = (h ^ (uint64_t)(c.r | c.g << 8 | c.b << 16)) * 1099511628211ULL;
+        for (const RGB &c : pal)
+            h = (h ^ (uint64_t)(c.r | c.g << 8 | c.b << 16)) * 1099511628211ULL;
         return h;
     }
 
@@ -223,7 +224,7 @@ class StillPassTest : public GameTest {
 
         phase = "title";
         ASSERT_TRUE(until([] { return procGame == procTitlescreen && fadedIn(); }));
-        press(KEY_TAB); // the counter off
+        press(KEY_TAB);   // the counter off
         press(KEY_ENTER); // NEW GAME
         press(KEY_UP);
         press(KEY_UP);
@@ -243,10 +244,13 @@ class StillPassTest : public GameTest {
         press(KEY_SPACE);
         ASSERT_TRUE(until([] { return levelending == 1; }));
         ASSERT_TRUE(until([] { return started == 1; })); // the level's end, the next countdown
-        fastsuccuss = 1; // one press completes the goal
+        fastsuccuss = 1;                                 // one press completes the goal
         press(KEY_SPACE);
-        ASSERT_TRUE(until([] { return dilutionending && dilutionendingcnt >= 50; }));
-        between([] { instaquit(); }); // the close button during a flash of the show
+        ASSERT_TRUE(until([] { return dilutionending && dilutionendingcnt >= 63; }));
+        ASSERT_EQ(invertpalette, 1) << "in a flash of the show";
+        // The close button: the mode puts the player's palette back on the very pass.
+        between([] { instaquit(); });
+        ASSERT_EQ(invertpalette, 0);
         ASSERT_TRUE(until([this] { return ended; }, 1000));
     }
 

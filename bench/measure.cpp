@@ -1,6 +1,7 @@
-// Measures, under a private Xvfb, what the game costs against a bare Allegro loop in the same run:
-// time from exec to the first picture in the window, processor time per wall second while idle
-// (the game on its title menu), and peak memory.
+// Measures, under private Xvfb servers, what the game costs against a bare Allegro loop in the same
+// run: time from exec to the first picture in the window, processor time per wall second while
+// idle (the game on its title menu, the bare loop beside it, both at once, each on its own
+// display), the passes a second of each, and peak memory.
 //
 //   build/measure <panacella binary> <bareloop binary> [idle seconds]
 #include <X11/Xlib.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <fstream>
 #include <signal.h>
 #include <string>
@@ -24,35 +26,49 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string display;
-pid_t xvfb = -1;
-std::string home; // a HOME whose ALSA configuration plays into /dev/null
+// A private X server: its display name and process.
+struct Xserver {
+    std::string display;
+    pid_t pid = -1;
+};
+Xserver xservers[2]; // the game's and the bare loop's, so that neither draws for the other
+std::string home;    // a HOME whose ALSA configuration plays into /dev/null
 
 double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void startXvfb() {
-    for (int n = 150 + getpid() % 50; n < 260; n++) {
-        if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
-        display = ":" + std::to_string(n);
-        xvfb = fork();
-        if (xvfb == 0) {
+// Xvfb chooses a free display itself and writes its number to the pipe given with -displayfd.
+Xserver startXvfb() {
+    int fds[2];
+    if (pipe(fds) == 0) {
+        Xserver x;
+        x.pid = fork();
+        if (x.pid == 0) {
+            close(fds[0]);
             int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp", (char *)NULL);
+            std::string fd = std::to_string(fds[1]);
+            // -noreset: a server resets when its last client leaves, and a program that
+            // connects during the reset fails.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", "-noreset", (char *)NULL);
             _exit(127);
         }
-        auto t0 = Clock::now();
-        while (since(t0) < 10) {
-            if (Display *d = XOpenDisplay(display.c_str())) {
+        close(fds[1]);
+        std::string number; // the digits may come in more than one read
+        struct pollfd pf = {fds[0], POLLIN, 0};
+        char c;
+        while (x.pid > 0 && poll(&pf, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty()) {
+            x.display = ":" + number;
+            if (Display *d = XOpenDisplay(x.display.c_str())) {
                 XCloseDisplay(d);
-                return;
+                return x;
             }
-            if (waitpid(xvfb, NULL, WNOHANG) == xvfb) break;
-            usleep(20000);
         }
     }
     std::fprintf(stderr, "measure: could not start Xvfb\n");
@@ -75,11 +91,11 @@ Window findNamed(Display *d, Window w, const char *name) {
     return found;
 }
 
-pid_t launch(const std::string &bin, const std::string &dir) {
+pid_t launch(const std::string &bin, const std::string &dir, const Xserver &x) {
     pid_t p = fork();
     if (p == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", display.c_str(), 1);
+        setenv("DISPLAY", x.display.c_str(), 1);
         setenv("HOME", home.c_str(), 1);
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
@@ -97,10 +113,10 @@ void stop(pid_t p) {
 
 // Seconds from exec until the window shows the background shade somewhere in its middle.
 double timeToFirstPicture(const std::string &bin, const char *title, const std::string &dir) {
-    Display *d = XOpenDisplay(display.c_str());
+    Display *d = XOpenDisplay(xservers[0].display.c_str());
     if (!d) return -1;
     auto t0 = Clock::now();
-    pid_t p = launch(bin, dir);
+    pid_t p = launch(bin, dir, xservers[0]);
     double t = -1;
     while (since(t0) < 20) {
         Window w = findNamed(d, DefaultRootWindow(d), title);
@@ -121,6 +137,16 @@ double timeToFirstPicture(const std::string &bin, const char *title, const std::
     stop(p);
     XCloseDisplay(d);
     return t;
+}
+
+// Voluntary context switches of the main thread: one for each 1 ms rest, so about one a pass
+// (a pass that sends its picture may wait on the X server too).
+long mainThreadSleeps(pid_t p) {
+    std::ifstream f("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+    return 0;
 }
 
 double cpuSeconds(pid_t p) {
@@ -150,21 +176,27 @@ long peakKiB(pid_t p) {
 }
 
 struct Idle {
-    double cpuPerSecond;
+    double cpuPerSecond, sleepsPerSecond;
     long peak;
 };
 
-// Processor seconds per wall second over a stretch of idling, after a settling time.
-Idle idle(const std::string &bin, const std::string &dir, double settle, double seconds) {
-    pid_t p = launch(bin, dir);
+// The game and the bare loop started together, each on its own display, and measured over the
+// same stretch of wall time once the game's title sequence is over (it takes about six seconds;
+// the menu is idle after that): processor seconds and main-thread sleeps per wall second.
+void idleSideBySide(const std::string &game, const std::string &bare, const std::string &dir,
+                    double settle, double seconds, Idle *g, Idle *b) {
+    pid_t p[2] = {launch(game, dir, xservers[0]), launch(bare, dir, xservers[1])};
     std::this_thread::sleep_for(std::chrono::duration<double>(settle));
-    double c0 = cpuSeconds(p);
+    double c0[2], s0[2];
+    for (int i = 0; i < 2; i++) c0[i] = cpuSeconds(p[i]), s0[i] = (double)mainThreadSleeps(p[i]);
     auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    double used = cpuSeconds(p) - c0;
-    Idle r = {used / since(t0), peakKiB(p)};
-    stop(p);
-    return r;
+    Idle *out[2] = {g, b};
+    for (int i = 0; i < 2; i++) {
+        double c = cpuSeconds(p[i]), s = (double)mainThreadSleeps(p[i]), t = since(t0);
+        *out[i] = {(c - c0[i]) / t, (s - s0[i]) / t, peakKiB(p[i])};
+    }
+    for (pid_t q : p) stop(q);
 }
 
 double median(std::vector<double> v) {
@@ -192,7 +224,7 @@ int main(int argc, char **argv) {
     home = root;
     std::ofstream(root + "/.asoundrc")
         << "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" format \"raw\" }\n";
-    startXvfb();
+    for (Xserver &x : xservers) x = startXvfb();
 
     std::vector<double> gameStart, bareStart;
     for (int i = 0; i < 7; i++) {
@@ -201,22 +233,26 @@ int main(int argc, char **argv) {
         gameStart.push_back(timeToFirstPicture(game, "Panacella", dir));
         bareStart.push_back(timeToFirstPicture(bare, "Bare loop", dir));
     }
-    // The title sequence takes about six seconds; the menu is idle after that.
-    Idle g = idle(game, root, 8, seconds);
-    Idle b = idle(bare, root, 2, seconds);
+    Idle g, b;
+    idleSideBySide(game, bare, root, 8, seconds, &g, &b);
 
     double gs = median(gameStart), bs = median(bareStart);
     std::printf("| Measure | Game | Bare loop | Ratio | Goal |\n|---|---|---|---|---|\n");
     std::printf(
         "| Start-up to first picture (median of 7) | %.1f ms | %.1f ms | %.2fx | at most 1.2x |\n",
         gs * 1000, bs * 1000, gs / bs);
+    std::printf("| Processor time idle, per wall second, side by side | %.3f s | %.3f s | %.2fx | "
+                "at most 0.1x |\n",
+                g.cpuPerSecond, b.cpuPerSecond, g.cpuPerSecond / b.cpuPerSecond);
     std::printf(
-        "| Processor time idle, per wall second | %.3f s | %.3f s | %.2fx | at most 0.3x |\n",
-        g.cpuPerSecond, b.cpuPerSecond, g.cpuPerSecond / b.cpuPerSecond);
+        "| Passes per second idle (main-thread sleeps) | %.0f | %.0f | %.2fx | as before |\n",
+        g.sleepsPerSecond, b.sleepsPerSecond, g.sleepsPerSecond / b.sleepsPerSecond);
     std::printf("| Peak memory (VmHWM) | %ld KiB | %ld KiB | %.2fx | at most 1.5x |\n", g.peak,
                 b.peak, (double)g.peak / b.peak);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, NULL, 0);
+    for (Xserver &x : xservers) {
+        kill(x.pid, SIGTERM);
+        waitpid(x.pid, NULL, 0);
+    }
     std::string cmd = "rm -rf '" + root + "'";
     return std::system(cmd.c_str()) == 0 ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int PASSES = 1000; // timed passes in one run of a state
+constexpr double GOAL = 1.25; // the most a pass may cost, in floors
 
 // The screens a pass can stretch its picture onto, as 8-bit memory bitmaps, and where the picture
 // stands on each.
@@ -297,8 +298,9 @@ void floorPass(benchmark::State &st, const Target *t) {
 }
 
 // Each timed pass is followed by a timed floor step, so that the ratio compares the two under the
-// same load. The floor step's picture is overwritten by the next pass, which draws all of buffa
-// and compares it with its own copy of what was sent, not with the window.
+// same load. The floor step changes nothing the pass goes by: a pass decides whether to draw from
+// the game's state, draws all of buffa when it does, and compares that with its own copy of what
+// it last sent, not with the window.
 void statePass(benchmark::State &st, const ScreenState *s, bool notice, bool withTick,
                const Target *target) {
     screen = NULL; // reaching the state needs no window
@@ -376,17 +378,17 @@ void printSummary(const Collector &c) {
     int misses = 0;
     auto cell = [&misses](Collector::Figures f) {
         if (f.ratio < 0) return std::string("| - | - ");
-        misses += f.ratio > 1.5;
+        misses += f.ratio > GOAL;
         char buf[64];
         std::snprintf(buf, sizeof buf, "| %.1f us | %.2fx%s ", f.us, f.ratio,
-                      f.ratio > 1.5 ? " (miss)" : "");
+                      f.ratio > GOAL ? " (miss)" : "");
         return std::string(buf);
     };
     for (const Target &t : targets) {
         Collector::Figures floor = c.get(std::string("floor @") + t.name);
         std::printf("\n%s: floor (clear + stretch to %dx%d at (%d, %d)) %.1f us a pass. Goal: each "
-                    "state at most 1.5x the floor, measured beside it.\n\n",
-                    t.name, 320 * t.scale, 240 * t.scale, t.x, t.y, floor.us);
+                    "state at most %.2fx the floor, measured beside it.\n\n",
+                    t.name, 320 * t.scale, 240 * t.scale, t.x, t.y, floor.us, GOAL);
         std::printf("| State | Notice | Tick pass | Ratio | Pass without tick | Ratio |\n");
         std::printf("|---|---|---|---|---|---|\n");
         for (const ScreenState &s : states)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: the cost of one pass on each screen state against the floor of
-# clearing the picture and stretching it to the window, then start-up, idle processor time and
-# peak memory of the real game against a bare Allegro loop under Xvfb.
+# clearing the picture and stretching it to the window, then start-up, idle processor time,
+# passes a second and peak memory of the real game against a bare Allegro loop under Xvfb (idle:
+# both running at once, each on its own Xvfb).
 #
 #   scripts/bench.sh            five repetitions a state, ten idle seconds
 #   REPS=3 IDLE=5 scripts/bench.sh
@@ -25,5 +26,6 @@ echo "== one pass on each screen state (processor time; medians of $reps repetit
 "$here/build/bench_passes" --benchmark_repetitions="$reps" \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
-echo "== start-up, idle processor time and peak memory against the bare loop ($idle idle seconds)"
+echo "== start-up, idle cost side by side and peak memory against the bare loop ($idle idle seconds)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$here/build/measure" "$here/build/panacella" "$here/build/bareloop" "$idle"

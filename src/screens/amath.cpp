@@ -80,7 +80,9 @@ void procAftermath() {
         if (prevProcGame != m.mode) continue;
         for (int r = 0; r < ROWS; r++) {
             textout_ex(buffa, sfont, m.labels[r], 50, 50 + 30 * r, 2, -1);
-            showcounter(56 + 30 * r, tc < FIRST_SETTLE + SETTLE_STEP * r);
+            bool rolling = tc < FIRST_SETTLE + SETTLE_STEP * r;
+            if (rolling) drawseverypass = 1; // new digits on every pass
+            showcounter(56 + 30 * r, rolling);
         }
     }
     int hs = text_height(sfont);

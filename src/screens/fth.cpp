@@ -293,8 +293,8 @@ void drawQuitWindow() {
     BITMAP *cursor = butnaps[2];
     if (cursor && nextProcGame == procFaithHealing) {
         int y = 127 + 15 * menusel - cursor->h / 2;
-        draw_sprite(buffa, cursor, 130 - cursor->w / 2, y);
-        draw_sprite(buffa, cursor, 190 - cursor->w / 2, y);
+        drawSprite(cursor, 130 - cursor->w / 2, y);
+        drawSprite(cursor, 190 - cursor->w / 2, y);
     }
 }
 

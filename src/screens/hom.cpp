@@ -128,7 +128,7 @@ void drawHud() {
 
 // Pictures that failed to decode are left out rather than drawn.
 void sprite(BITMAP *b, int x, int y) {
-    if (b) draw_sprite(buffa, b, x, y);
+    if (b) drawSprite(b, x, y);
 }
 
 // ---- the completion show -----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assets/smoothie.h"
+#include "shell/drawkit.h"
 #include "shell/thegame.h"
 
 Particle partsy[PARTICLES];
@@ -46,6 +47,6 @@ void drawParticles() {
                     : r >= 0.2f ? boo[3]
                                 : boo[4];
         if (!b) continue; // a picture that failed to decode is left out, not dereferenced
-        draw_sprite(buffa, b, (int)p.x - b->w / 2, (int)p.y - b->h / 2);
+        drawSprite(b, (int)p.x - b->w / 2, (int)p.y - b->h / 2);
     }
 }

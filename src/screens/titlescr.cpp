@@ -13,6 +13,7 @@
 #include "screens/trivia.h"
 #include "shell/ache.h"
 #include "shell/common.h"
+#include "shell/drawkit.h"
 #include "shell/thegame.h"
 
 int fx2i = 0;
@@ -113,7 +114,7 @@ int rowTop(int centre) {
 }
 
 void drawCentred(BITMAP *b, int cx, int cy) {
-    if (b) draw_sprite(buffa, b, cx - b->w / 2, cy - b->h / 2);
+    if (b) drawSprite(b, cx - b->w / 2, cy - b->h / 2);
 }
 
 void drawLogoAndPulse() {
@@ -121,12 +122,12 @@ void drawLogoAndPulse() {
     if (!left || !right) return;
     int y = fx2i <= LOGO_HOLD_TICKS ? LOGO_CENTRE_Y : LOGO_CENTRE_Y - (fx2i - LOGO_HOLD_TICKS) / 2;
     int top = y - left->h / 2;
-    draw_sprite(buffa, left, SCREEN_CENTRE_X - left->w, top);
-    draw_sprite(buffa, right, SCREEN_CENTRE_X, top);
+    drawSprite(left, SCREEN_CENTRE_X - left->w, top);
+    drawSprite(right, SCREEN_CENTRE_X, top);
     if (fx1i <= PULSE_HIDDEN_AT) return;
     BITMAP *p = butnaps[fx1i >= PULSE_LARGE_FROM ? PULSE_LARGE : PULSE_SMALL];
     // The pulse's baseline rows land on the logo's rule, whose pixels its shade-4 parts cover.
-    if (p) draw_sprite(buffa, p, fx1i - p->w / 2, y + left->h / 2 - p->h / 2 - 1);
+    if (p) drawSprite(p, fx1i - p->w / 2, y + left->h / 2 - p->h / 2 - 1);
 }
 
 void drawTriviaText() {

@@ -33,12 +33,8 @@ BITMAP *shown = NULL;
 BITMAP *shownOn = NULL; // the screen bitmap the copy was sent to; NULL: send the next picture
 PALETTE shownPalette;
 
-bool sameAsShown(const PALETTE pal) {
-    if (!shown || shownOn != screen) return false;
-    if (std::memcmp(pal, shownPalette, sizeof(PALETTE)) != 0) return false;
-    for (int y = 0; y < PIC_H; y++)
-        if (std::memcmp(buffa->line[y], shown->line[y], PIC_W) != 0) return false;
-    return true;
+bool sameRow(int y) {
+    return std::memcmp(buffa->line[y], shown->line[y], PIC_W) == 0;
 }
 
 // A failed mode change leaves no screen at all, so the window is asked for twice, after a refused
@@ -66,19 +62,36 @@ void present() {
     if (!screen) return;
     PALETTE pal;
     get_palette(pal);
-    if (sameAsShown(pal)) return;
-    if (shownOn != screen) {
+    int top = 0, bottom = PIC_H - 1; // the rows to send
+    if (shown && shownOn == screen) {
+        // Only the rows from the first to the last that changed are sent: most changes are a
+        // cursor, a notice or a pulse, and the stretch and the window system's conversion cost
+        // by the row. A new palette is sent whole, as every row shows it.
+        while (top < PIC_H && sameRow(top)) top++;
+        while (bottom > top && sameRow(bottom)) bottom--;
+        if (std::memcmp(pal, shownPalette, sizeof(PALETTE)) != 0) {
+            top = 0;
+            bottom = PIC_H - 1;
+        }
+        if (top == PIC_H) return; // the same picture in the same colours
+    } else {
         // A new screen: place the picture on it and lay the border once; the picture is sent
-        // whole on every change and never reaches the border.
+        // whole and never reaches the border.
         placePicture(screen->w, screen->h);
         clear_to_color(screen, 4);
     }
-    stretch_blit(buffa, screen, 0, 0, PIC_W, PIC_H, picx, picy, PIC_W * picscale, PIC_H * picscale);
+    int rows = bottom - top + 1;
+    stretch_blit(buffa, screen, 0, top, PIC_W, rows, picx, picy + top * picscale, PIC_W * picscale,
+                 rows * picscale);
     if (!shown) shown = create_bitmap_ex(8, PIC_W, PIC_H);
     if (!shown) return;
-    blit(buffa, shown, 0, 0, 0, 0, PIC_W, PIC_H);
+    blit(buffa, shown, 0, top, 0, top, PIC_W, rows);
     std::memcpy(shownPalette, pal, sizeof(PALETTE));
     shownOn = screen;
+}
+
+int pictureOnScreen() {
+    return !screen || (shown && shownOn == screen);
 }
 
 void toggleFullscreen() {

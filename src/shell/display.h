@@ -10,8 +10,13 @@ extern int picx, picy; // screen pixel of the picture's top-left corner; negativ
 // picture fits (at least 1) and picx, picy so that it stands centred.
 void placePicture(int w, int h);
 // Sends buffa to the screen at its place, with the border around it in entry 4 (the background
-// shade at every palette step), unless the screen already shows exactly this picture.
+// shade at every palette step): the rows from the first to the last that changed since the last
+// send, the whole picture on a new screen or in a new palette, nothing when the screen already
+// shows exactly this picture.
 void present();
+// 1 when the screen shows the picture last sent, or there is no screen; 0 before the first send
+// and after a mode change, when the picture must be sent whether it changed or not.
+int pictureOnScreen();
 // Switches between the window and fullscreen; the palette and the keys held carry across. A
 // desktop that refuses fullscreen leaves the game in its window; when no window can be had
 // again either, the game is asked to end, which it does through its fade-out and saves.

@@ -2,6 +2,7 @@
 #include "shell/drawkit.h"
 
 #include <allegro.h>
+#include <allegro/internal/aintern.h> // FONT_VTABLE and the glyphs of a font grabbed from a bitmap
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -89,6 +90,88 @@ void drawSprite(BITMAP *sprite, int x, int y) {
 
 namespace {
 
+// The library's glyph drawing for fonts grabbed from a bitmap, and the same with the faster path.
+FONT_VTABLE fastMono;
+int (*libraryRenderChar)(const FONT *f, int ch, int fg, int bg, BITMAP *bmp, int x, int y) = NULL;
+
+// A row of a glyph is a bit per pixel, the leftmost in the top bit: each byte of bits as the eight
+// picture bytes it covers, 0xFF where a bit is set.
+struct BitsToBytes {
+    uint64_t of[256];
+    BitsToBytes() {
+        for (int b = 0; b < 256; b++) {
+            of[b] = 0;
+            for (int j = 0; j < 8; j++)
+                if (b & (0x80 >> j)) of[b] |= 0xFFULL << (8 * j);
+        }
+    }
+};
+const BitsToBytes bitsToBytes;
+
+// Bytes lo..hi - 1 of a word of eight pixels, 0 <= lo <= hi <= 8.
+uint64_t spanMask(int lo, int hi) {
+    uint64_t upToHi = hi >= 8 ? ~0ULL : (1ULL << (8 * hi)) - 1;
+    uint64_t upToLo = lo >= 8 ? ~0ULL : (1ULL << (8 * lo)) - 1;
+    return upToHi & ~upToLo;
+}
+
+// Text is most of what a screen draws besides its pictures, and the library sets a glyph's pixels
+// one at a time. On a clipped 8-bit memory bitmap each byte of a glyph row is drawn as one word
+// instead: the glyph's pixels in fg, the others left alone (bg < 0) or set to bg.
+int renderChar(const FONT *f, int ch, int fg, int bg, BITMAP *bmp, int x, int y) {
+    if (!is_memory_bitmap(bmp) || bitmap_color_depth(bmp) != 8 || !bmp->clip || fg < 0)
+        return libraryRenderChar(f, ch, fg, bg, bmp, x, y);
+    FONT_GLYPH *g = _mono_find_glyph(f, ch);
+    if (!g) return 0;
+    int stride = (g->w + 7) / 8;
+    // The glyph's part inside the clipping rectangle: columns i0..i1 - 1, rows j0..j1 - 1.
+    int i0 = std::max(0, bmp->cl - x), i1 = std::min((int)g->w, bmp->cr - x);
+    int j0 = std::max(0, bmp->ct - y), j1 = std::min((int)g->h, bmp->cb - y);
+    uint64_t ink = 0x0101010101010101ULL * (unsigned char)fg;
+    uint64_t paper = 0x0101010101010101ULL * (unsigned char)bg;
+    if (i0 == 0 && i1 == g->w && x >= 0 && x + 8 * stride <= bmp->w) {
+        // All of the glyph's width shows and every word lies on the row: no clipping to do.
+        uint64_t last = spanMask(0, g->w - 8 * (stride - 1)); // the columns of the last byte
+        for (int j = j0; j < j1; j++) {
+            const unsigned char *bits = g->dat + j * stride;
+            unsigned char *at = bmp->line[y + j] + x;
+            for (int k = 0; k < stride; k++, at += 8) {
+                uint64_t in = k == stride - 1 ? last : ~0ULL, set = bitsToBytes.of[bits[k]] & in, d;
+                std::memcpy(&d, at, 8);
+                if (bg < 0)
+                    d = (d & ~set) | (ink & set);
+                else
+                    d = (d & ~in) | (ink & set) | (paper & in & ~set);
+                std::memcpy(at, &d, 8);
+            }
+        }
+        return g->w;
+    }
+    for (int j = j0; j < j1; j++) {
+        const unsigned char *bits = g->dat + j * stride;
+        unsigned char *row = bmp->line[y + j];
+        for (int k = i0 / 8; k * 8 < i1; k++) {
+            int lo = std::max(i0 - 8 * k, 0), hi = std::min(i1 - 8 * k, 8);
+            int at = x + 8 * k; // the picture column of the byte's first pixel
+            if (at < 0 || at + 8 > bmp->w) {
+                for (int i = lo; i < hi; i++) {
+                    if (bits[k] & (0x80 >> i))
+                        row[at + i] = (unsigned char)fg;
+                    else if (bg >= 0)
+                        row[at + i] = (unsigned char)bg;
+                }
+                continue;
+            }
+            uint64_t in = spanMask(lo, hi), set = bitsToBytes.of[bits[k]] & in, d;
+            std::memcpy(&d, row + at, 8);
+            d = (d & ~(bg >= 0 ? in : set)) | (ink & set);
+            if (bg >= 0) d |= paper & in & ~set;
+            std::memcpy(row + at, &d, 8);
+        }
+    }
+    return g->w;
+}
+
 struct ClockUnit {
     const char *placeholder; // dim zeros the count is printed over
     const char *letter;
@@ -99,11 +182,21 @@ const ClockUnit clockUnits[5] = {
 
 } // namespace
 
+void fastGlyphs(FONT *f) {
+    if (!f || f->vtable != font_vtable_mono) return;
+    if (!libraryRenderChar) {
+        fastMono = *font_vtable_mono;
+        libraryRenderChar = fastMono.render_char;
+        fastMono.render_char = renderChar;
+    }
+    f->vtable = &fastMono;
+}
+
 void drawWindow(int x1, int y1, int x2, int y2, int shadowcolour, int leftmarker, int rightmarker) {
     rectfill(buffa, x1, y1, x2, y2, 4);
     int my = (y1 + y2) / 2 - obs->h / 2;
-    if (leftmarker) draw_sprite(buffa, obs, x1 + 2, my);
-    if (rightmarker) draw_sprite(buffa, obs, x2 - obs->w - 1, my);
+    if (leftmarker) drawSprite(obs, x1 + 2, my);
+    if (rightmarker) drawSprite(obs, x2 - obs->w - 1, my);
     rect(buffa, x1 - 1, y1 - 1, x2 + 1, y2 + 1, 3);
     drawPattern(DRAW_MODE_MASKED_PATTERN, wshadow, x2 + 1, y2 + 2, x1 - 1, y2 + 2, x2 + 1,
                 y2 + 1 + wshadow->h, shadowcolour);

@@ -14,6 +14,10 @@ void drawPattern(int mode, BITMAP *pattern, int ax, int ay, int x1, int y1, int 
 // Draws a sprite at (x, y), clipped, to the same pixels as draw_sprite: its 0 pixels are
 // transparent.
 void drawSprite(BITMAP *sprite, int x, int y);
+// Gives a font grabbed from a bitmap a faster drawing of its glyphs onto clipped 8-bit memory
+// bitmaps, to the same pixels as the library's; anything else it still draws the library's way.
+struct FONT;
+void fastGlyphs(FONT *f);
 // A checkered veil over the whole buffer: every pixel with x + y even takes colour.
 void drawShade(int colour);
 // A 12-pixel-high bar from x1 to x2 with its top at y, filled to where value lies in lo..hi.

@@ -2,6 +2,7 @@
 #include "shell/thegame.h"
 
 #include <allegro.h>
+#include <cstring>
 #include <initializer_list>
 
 #include "assets/smoothie.h"
@@ -14,6 +15,7 @@
 #include "shell/common.h"
 #include "shell/desktop.h"
 #include "shell/display.h"
+#include "shell/drawkit.h"
 #include "shell/input.h"
 
 BITMAP *buffa = NULL;
@@ -40,6 +42,7 @@ int timerblink = 0;
 int transi = 0;
 int acceptinput = 0;
 int transitionfinished = 0;
+int drawseverypass = 0;
 
 namespace {
 
@@ -89,6 +92,7 @@ bool loadFont(int flavour, FONT **dst, const char *noSmoothie, const char *taste
     *dst = startupCalls.grabFont(carrier);
     destroy_bitmap(carrier);
     if (!*dst) return fail(tastesBad);
+    fastGlyphs(*dst);
     return true;
 }
 
@@ -166,19 +170,55 @@ int tickStep() {
     return transitionStep();
 }
 
+// What the last drawn pass drew from besides the state that moves on ticks. Screens run their
+// logic on tick passes only, so a later pass without a tick would draw the same picture again
+// unless one of these changed since; such a pass is not drawn. The pass right after a tick pass
+// is drawn all the same: a screen may draw before its tick logic and show what the logic did
+// only on the next pass.
+struct DrawnFrom {
+    bool settled = false; // drawn without a tick: it showed the state the last tick left
+    ProcFn screen = NULL; // procGame
+    ProcFn next = NULL;   // nextProcGame: the close button sets it between ticks; cursors go
+    int notice = 0;       // achecounter
+    int fps = -1;         // the frame counter's value; -1 while it is hidden
+    PALETTE palette;      // as applied
+};
+DrawnFrom drawnFrom;
+
+bool pictureStands(ProcFn next, int fps) {
+    if (timerblink || drawseverypass || !drawnFrom.settled || !pictureOnScreen()) return false;
+    if (drawnFrom.screen != procGame || drawnFrom.next != next) return false;
+    if (drawnFrom.notice != achecounter || drawnFrom.fps != fps) return false;
+    PALETTE pal;
+    get_palette(pal);
+    return std::memcmp(pal, drawnFrom.palette, sizeof(PALETTE)) == 0;
+}
+
 void drawStep() {
-    clear_to_color(buffa, 4);
+    // On every pass, drawn or not, as the player may type at any moment.
     if (acceptinput && keypressed()) raiseache(2); // "PRESSED A BUTTON"
+    // Read once: the timer and the window system change these between ticks.
+    ProcFn next = nextProcGame;
+    int fps = dispfps ? cfps.load() : -1;
+    if (pictureStands(next, fps)) return;
+    clear_to_color(buffa, 4);
+    drawseverypass = 0; // the screen sets it again as it draws
     if (procGame) procGame();
     if (achecounter > 0) drawache();
-    if (dispfps) {
+    if (fps >= 0) {
         // Below the top strip, dark-shadowed, in the game modes; top left elsewhere.
         bool inMode = procGame == procFaithHealing || procGame == procHomeopathy;
         int y = inMode ? 34 : 3;
-        textprintf_ex(buffa, sfont, 3, y + 1, inMode ? 1 : 3, -1, "FPS %d", cfps.load());
-        textprintf_ex(buffa, sfont, 3, y, inMode ? 4 : 1, -1, "FPS %d", cfps.load());
+        textprintf_ex(buffa, sfont, 3, y + 1, inMode ? 1 : 3, -1, "FPS %d", fps);
+        textprintf_ex(buffa, sfont, 3, y, inMode ? 4 : 1, -1, "FPS %d", fps);
     }
     present();
+    drawnFrom.settled = !timerblink;
+    drawnFrom.screen = procGame;
+    drawnFrom.next = next;
+    drawnFrom.notice = achecounter;
+    drawnFrom.fps = fps;
+    get_palette(drawnFrom.palette);
 }
 
 } // namespace
@@ -261,6 +301,8 @@ void beginTheGame() {
     fadecounter = FADE_STEP_TICKS;
     acceptinput = 0;
     transitionfinished = 0;
+    drawseverypass = 0;
+    drawnFrom.settled = false;
     for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
     loadache();
 }

@@ -39,6 +39,7 @@ extern int timerblink;           // 1 during a tick pass: screens run their logi
 extern int transi;               // 0 no fade, 1 fading in, 2 fading out
 extern int acceptinput;          // 1 from the end of a fade-in until the next fade begins
 extern int transitionfinished;   // set to 1 when a fade-in ends; the screen acts once and clears it
+extern int drawseverypass; // 1: the screen's last picture changes on passes without a tick too
 
 // ---- start-up and shutdown ---------------------------------------------------------------------
 int initTheGame(); // brings everything up; 1 on success, 0 after showing the failing step's message

@@ -4,6 +4,8 @@
 
 #include <allegro/internal/aintern.h> // _key[] and _handle_key_release: the driver's side
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 
 #include "audio/sounds.h"
@@ -37,6 +39,48 @@ TEST(Placement, TheLargestWholeScaleThatFitsCentred) {
         EXPECT_EQ(picscale, c.scale) << c.w << "x" << c.h;
         EXPECT_EQ(picx, c.x) << c.w << "x" << c.h;
         EXPECT_EQ(picy, c.y) << c.w << "x" << c.h;
+    }
+}
+
+// Only the rows that changed are sent; at every scale the screen must show what sending the whole
+// picture would show. Pictures of random rows, changed in random bands, one row, or not at all.
+class SendTest : public GameTest {
+  protected:
+    void TearDown() override {
+        screen = NULL;
+        uninitDisplay();
+        GameTest::TearDown();
+    }
+};
+
+TEST_F(SendTest, TheRowsSentShowWhatTheWholePictureWould) {
+    std::mt19937 rng(7);
+    auto scribble = [&rng](int y1, int y2) {
+        for (int y = y1; y <= y2; y++)
+            for (int x = 0; x < 320; x++) buffa->line[y][x] = (unsigned char)(rng() % 5);
+    };
+    const int sizes[][2] = {{320, 240}, {640, 480}, {1024, 768}, {1280, 960}, {1600, 1200}};
+    for (const auto &size : sizes) {
+        BITMAP *s = create_bitmap_ex(8, size[0], size[1]);
+        screen = s;
+        scribble(0, 239);
+        present();
+        for (int n = 0; n < 20; n++) {
+            int a = (int)(rng() % 240), b = n % 4 == 0 ? a : (int)(rng() % 240);
+            if (n % 5 != 4) scribble(std::min(a, b), std::max(a, b));
+            present();
+            for (int y = 0; y < s->h; y++)
+                for (int x = 0; x < s->w; x++) {
+                    bool in = x >= picx && x < picx + 320 * picscale && y >= picy &&
+                              y < picy + 240 * picscale;
+                    int want = in ? buffa->line[(y - picy) / picscale][(x - picx) / picscale] : 4;
+                    ASSERT_EQ(s->line[y][x], want) << size[0] << "x" << size[1] << " at scale "
+                                                   << picscale << ", pixel " << x << "," << y;
+                }
+        }
+        screen = NULL;
+        destroy_bitmap(s);
+        uninitDisplay(); // as a mode change does: the next screen may come at the same address
     }
 }
 

@@ -1,7 +1,9 @@
 // Drawing kit: progress bars, clocks with dim leading zeros, windows with their markers and
 // shadow, the checkered shade and the game modes' frame, read back from buffa; and the pattern
-// fills and sprites drawn a word at a time, pixel for pixel against Allegro's own drawing.
+// fills, sprites and text drawn a word at a time, pixel for pixel against Allegro's own drawing.
 #include "harness.h"
+
+#include <allegro/internal/aintern.h> // the library's own glyph drawing
 
 #include <random>
 #include <string>
@@ -273,6 +275,34 @@ TEST_F(DrawKitLikeAllegro, SpritesMatchDrawSprite) {
                                       std::to_string(x) + "," + std::to_string(y)));
                 destroy_bitmap(sprite);
             }
+}
+
+// Both fonts through the faster glyph path, against the library's own drawing of the same text:
+// every glyph, one the fonts lack, transparent and filled backgrounds, anywhere from wholly off
+// the left and top to wholly off the right and bottom.
+TEST_F(DrawKitLikeAllegro, TextMatchesAllegrosGlyphs) {
+    ASSERT_NE(sfont->vtable, font_vtable_mono) << "the game's fonts take the faster path";
+    ASSERT_NE(lfont->vtable, font_vtable_mono);
+    const char *const texts[] = {"ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789", "FPS 60", "W", "a%"};
+    for (const auto &pic : pictures)
+        for (FONT *f : {sfont, lfont})
+            for (const char *text : texts)
+                for (int n = 0; n < 12; n++) {
+                    picture(pic.w, pic.h, pic.clip);
+                    int w = text_length(f, text), h = text_height(f);
+                    int x = (int)(rng() % (pic.w + 2 * w)) - w;
+                    int y = (int)(rng() % (pic.h + 2 * h)) - h;
+                    int fg = 1 + (int)(rng() % 4), bg = n % 3 == 0 ? (int)(rng() % 5) : -1;
+                    ASSERT_TRUE(agree([&] { textout_ex(buffa, f, text, x, y, fg, bg); },
+                                      [&](BITMAP *b) {
+                                          FONT_VTABLE *fast = f->vtable;
+                                          f->vtable = font_vtable_mono;
+                                          textout_ex(b, f, text, x, y, fg, bg);
+                                          f->vtable = fast;
+                                      },
+                                      std::string(text) + " at " + std::to_string(x) + "," +
+                                          std::to_string(y) + " bg " + std::to_string(bg)));
+                }
 }
 
 } // namespace

@@ -265,7 +265,7 @@ TEST_F(FthTest, TheCloseUpScalesTheSceneAroundTheCentre) {
     };
     for (const Case &c : cases) {
         zoomer = c.zoomer;
-        pass(); // drawn, not advanced
+        redraw(); // drawn, not advanced
         int x1 = 320, y1 = 240, x2 = -1, y2 = -1;
         for (int y = 48; y <= 214; y++)
             for (int x = 0; x < 320; x++)
@@ -314,7 +314,7 @@ TEST_F(FthTest, TheCloseUpShowsTheSceneScaledStraightOntoThePlayArea) {
             destroy_bitmap(old);
         }
         zoomer = c.zoomer;
-        pass();
+        redraw();
         BITMAP *want = create_bitmap_ex(8, c.w, c.h);
         clear_to_color(want, 2);
         masked_stretch_blit(butnaps[3], want, 0, 0, 133, 67, 0, 0, c.w, c.h);

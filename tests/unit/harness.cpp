@@ -120,7 +120,10 @@ void GameTest::SetUp() {
     char cwd[4096];
     oldDir = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
     ASSERT_EQ(chdir(dir.c_str()), 0);
+    resetProgramState();
+}
 
+void GameTest::resetProgramState() {
     // Program-start values of everything a test may have changed.
     for (int k = 0; k < KEY_MAX; k++) {
         if (_key[k]) _handle_key_release(k);
@@ -173,6 +176,11 @@ void GameTest::ticks(int n) {
 
 void GameTest::pass() {
     if (!ended && !gamePass()) ended = true;
+}
+
+void GameTest::redraw() {
+    drawseverypass = 1; // the loop clears it again as it draws
+    pass();
 }
 
 int GameTest::untilInputAccepted(int limit) {

@@ -39,10 +39,16 @@ class GameTest : public ::testing::Test {
 
     // The main loop's own start (title requested, faded out, "ache.dat" read).
     void startGame();
+    // Everything a test may have changed back to its program-start value (SetUp does this).
+    void resetProgramState();
     // Runs n passes that each carry one tick; stops early once the game has ended.
     void ticks(int n = 1);
-    // Runs one pass with no tick (screens draw but do not advance).
+    // Runs one pass with no tick: screens do not advance, and the loop draws only when the
+    // picture may have changed since its last drawn pass.
     void pass();
+    // A pass with no tick that draws whatever changed: for a state the test has set itself
+    // between ticks, which the loop does not watch for.
+    void redraw();
     // Ticks until pred() holds, at most limit ticks; returns the ticks run, or -1 if it never held.
     template <class Pred> int ticksUntil(Pred pred, int limit = 10000) {
         int t = 0;

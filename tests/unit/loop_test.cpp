@@ -3,6 +3,8 @@
 #include "harness.h"
 #include "textprobe.h"
 
+#include <functional>
+
 #include "audio/sounds.h"
 #include "screens/fth.h"
 #include "screens/hom.h"
@@ -16,9 +18,11 @@ int initsA = 0, initsB = 0; // init routine calls
 int logicTicks = 0;         // per-frame calls that carried a tick
 int passesDrawn = 0;        // per-frame calls
 int finishedSeen = 0;       // transitionfinished acted on
+bool rollsA = false;        // procA's picture changes on every pass
 
 void procA() {
     passesDrawn++;
+    if (rollsA) drawseverypass = 1;
     if (timerblink) logicTicks++;
     if (transitionfinished) {
         finishedSeen++;
@@ -55,6 +59,7 @@ class LoopTest : public GameTest {
     void SetUp() override {
         GameTest::SetUp();
         initsA = initsB = logicTicks = passesDrawn = finishedSeen = 0;
+        rollsA = false;
         startGame();
         goToA(); // in place of the title screen
     }
@@ -136,15 +141,31 @@ TEST_F(LoopTest, LateTicksMergeIntoOnePass) {
     EXPECT_EQ(timerblink, 0);
 }
 
-TEST_F(LoopTest, ScreensDrawOnEveryPassButAdvanceOnTicks) {
+// A screen may draw before its tick logic, so the pass after a tick pass draws too; further
+// passes without a tick draw nothing, yet count for the frame counter.
+TEST_F(LoopTest, ScreensAdvanceOnTicksAndPassesWithoutATickDrawOnlyOnce) {
     untilInputAccepted();
-    int drawn = passesDrawn, logic = logicTicks;
+    int drawn = passesDrawn, logic = logicTicks, counted = tfps;
     for (int i = 0; i < 3; i++) pass();
+    EXPECT_EQ(passesDrawn, drawn + 1);
     ticks(2);
-    EXPECT_EQ(passesDrawn, drawn + 5);
+    EXPECT_EQ(passesDrawn, drawn + 3);
     EXPECT_EQ(logicTicks, logic + 2);
+    EXPECT_EQ(tfps, counted + 5);
     EXPECT_EQ(pixel(105, 105), 1);
     EXPECT_EQ(pixel(0, 0), 4);
+}
+
+TEST_F(LoopTest, AScreenThatSaysItChangesOnEveryPassIsDrawnOnEveryPass) {
+    untilInputAccepted();
+    rollsA = true;
+    ticks(1);
+    int drawn = passesDrawn;
+    for (int i = 0; i < 3; i++) pass();
+    EXPECT_EQ(passesDrawn, drawn + 3);
+    rollsA = false; // said on its next drawn pass, after which the picture stands
+    for (int i = 0; i < 3; i++) pass();
+    EXPECT_EQ(passesDrawn, drawn + 4);
 }
 
 TEST_F(LoopTest, TabTogglesTheFrameCounterOncePerPress) {
@@ -212,10 +233,13 @@ TEST_F(LoopTest, KeysTypedDuringAFadeAreDroppedAndRaiseNothing) {
     untilInputAccepted();
     EXPECT_FALSE(keypressed());
     ticks(1);
+    pass();
     EXPECT_EQ(newachievements[2] + achievements[2], 0);
     keyDown(KEY_ENTER);
-    pass(); // the very pass that sees the key raises "PRESSED A BUTTON"
+    int drawn = passesDrawn;
+    pass(); // the very pass that sees the key raises "PRESSED A BUTTON", drawn or not
     EXPECT_EQ(newachievements[2], 1);
+    EXPECT_EQ(passesDrawn, drawn);
 }
 
 TEST_F(LoopTest, AQuitShowsItsNoticeInFullThenFadesOutAndEnds) {
@@ -283,6 +307,39 @@ TEST_F(WindowTest, TheWindowAlwaysShowsTheLatestPicture) {
     }
     tap(KEY_TAB); // the frame counter changes the picture
     EXPECT_TRUE(windowShowsPicture());
+}
+
+// Between ticks the timer thread, the window system and a mode change can still change what the
+// picture is made of: the next pass draws and sends it, and the one after stands again.
+TEST_F(WindowTest, WhatChangesBetweenTicksIsDrawnOnTheNextPass) {
+    BITMAP *own = screen, *other = create_bitmap_ex(8, 640, 480);
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"the frame counter shown", [] { dispfps = 1; }},
+        {"the frame counter's count", [] { cfps = cfps + 1; }},
+        {"the screen requested (the close button)", [] { instaquit(); }},
+        {"the palette", [] { setPalState(3); }},
+        {"the notice", [] { achecounter = 50; }},
+        {"a new screen from a mode change", [other] { screen = other; }},
+    };
+    untilInputAccepted();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ticks(1);
+        pass();
+        pass();
+        int drawn = passesDrawn;
+        c.change();
+        pass();
+        EXPECT_EQ(passesDrawn, drawn + 1);
+        EXPECT_TRUE(windowShowsPicture());
+        pass();
+        EXPECT_EQ(passesDrawn, drawn + 1);
+    }
+    screen = own; // the fixture frees its own
+    destroy_bitmap(other);
 }
 
 TEST_F(WindowTest, AnUnchangedPictureIsNotSentAgain) {

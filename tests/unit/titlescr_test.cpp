@@ -213,7 +213,7 @@ TEST_F(PulseTest, BaselinesLieOnTheRuleOfTheHeldRisingAndRaisedLogo) {
             SCOPED_TRACE("fx2i " + std::to_string(c.fx2i) + " fx1i " + std::to_string(p.fx1i));
             fx2i = c.fx2i;
             fx1i = p.fx1i;
-            pass(); // drawn, not advanced
+            redraw(); // drawn, not advanced
             EXPECT_EQ(pulseOnRule(c.logoY, p.fx1i), p.shown);
         }
 }

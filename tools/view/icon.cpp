@@ -1,9 +1,10 @@
-// Draws the game's desktop icons from its own art, one per size a desktop's hicolor theme asks
-// for: the menu's yin-yang cursor for the small sizes, the remedy vial on a tile of the play
-// area's shade for the large. Each size is its design enlarged a whole number of times, so every
-// pixel of the art stays one sharp square of a game shade.
+// Draws the game's icons from its own art, one per size a desktop's hicolor theme asks for: the
+// menu's yin-yang cursor for the small sizes, the remedy vial on a tile of the play area's shade
+// for the large. Each size is its design enlarged a whole number of times, so every pixel of the
+// art stays one sharp square of a game shade. The same pictures make the Windows program's icon.
 //
-//   build/icon build/icons      (writes build/icons/hicolor/<N>x<N>/apps/panacella.png)
+//   build/icon build/icons            (writes build/icons/hicolor/<N>x<N>/apps/panacella.png)
+//   build/icon --ico panacella.ico    (every size in one Windows icon file)
 #include <allegro.h>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "assets/smoothie.h"
+#include "icoout.h"
 #include "pngout.h"
 #include "shell/common.h"
 
@@ -41,8 +43,8 @@ static const struct {
     int size, design;
 } sizes[] = {{16, 0}, {32, 0}, {48, 0}, {64, 0}, {128, 1}, {256, 1}};
 
-// Writes the design enlarged to size x size as RGBA, colour 0 transparent.
-static bool writeIcon(const std::string &path, BITMAP *design, int size, const PALETTE pal) {
+// The design enlarged to size x size as RGBA, colour 0 transparent.
+static std::vector<unsigned char> iconPixels(BITMAP *design, int size, const PALETTE pal) {
     const int scale = size / design->w;
     std::vector<unsigned char> rgba;
     for (int y = 0; y < size; y++)
@@ -53,12 +55,27 @@ static bool writeIcon(const std::string &path, BITMAP *design, int size, const P
             for (int v : {p.r, p.g, p.b}) rgba.push_back((unsigned char)((v << 2) | (v >> 4)));
             rgba.push_back(c == 0 ? 0 : 255);
         }
-    return pngout::write(path.c_str(), size, size, rgba, true);
+    return rgba;
+}
+
+static bool writePngs(const std::string &folder, const std::vector<icoout::Image> &images) {
+    for (const icoout::Image &im : images) {
+        const std::string n = std::to_string(im.size);
+        const std::string dir = folder + "/hicolor/" + n + "x" + n + "/apps";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (!pngout::write((dir + "/panacella.png").c_str(), im.size, im.size, im.rgba, true)) {
+            std::fprintf(stderr, "icon: cannot write %s/panacella.png\n", dir.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: icon <folder>\n");
+    const bool ico = argc == 3 && std::string(argv[1]) == "--ico";
+    if (argc != 2 && !ico) {
+        std::fprintf(stderr, "usage: icon <folder> | icon --ico <file.ico>\n");
         return 2;
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);
@@ -71,22 +88,21 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "icon: a design did not decode, or is not square\n");
             return 1;
         }
+    std::vector<icoout::Image> images;
     for (const auto &s : sizes) {
         BITMAP *design = designs[s.design];
         if (s.size % design->w != 0) {
             std::fprintf(stderr, "icon: %d is no whole multiple of its design\n", s.size);
             return 1;
         }
-        const std::string n = std::to_string(s.size);
-        const std::string dir = std::string(argv[1]) + "/hicolor/" + n + "x" + n + "/apps";
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (!writeIcon(dir + "/panacella.png", design, s.size, pal)) {
-            std::fprintf(stderr, "icon: cannot write %s/panacella.png\n", dir.c_str());
-            return 1;
-        }
+        images.push_back({s.size, iconPixels(design, s.size, pal)});
     }
     for (BITMAP *d : designs) destroy_bitmap(d);
+    if (!ico) return writePngs(argv[1], images) ? 0 : 1;
+    if (!pngout::save(argv[2], icoout::encode(images))) {
+        std::fprintf(stderr, "icon: cannot write %s\n", argv[2]);
+        return 1;
+    }
     return 0;
 }
 END_OF_MAIN()

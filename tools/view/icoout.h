@@ -44,7 +44,8 @@ inline std::vector<unsigned char> dib(const Image &im) {
     for (int y = n - 1; y >= 0; y--) {
         std::vector<unsigned char> row((size_t)maskRow, 0);
         for (int x = 0; x < n; x++)
-            if (im.rgba[((size_t)y * n + x) * 4 + 3] == 0) row[x / 8] |= (unsigned char)(0x80 >> x % 8);
+            if (im.rgba[((size_t)y * n + x) * 4 + 3] == 0)
+                row[x / 8] |= (unsigned char)(0x80 >> x % 8);
         d.insert(d.end(), row.begin(), row.end());
     }
     return d;

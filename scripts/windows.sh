@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Panacella for Windows on Debian: cross-compiled with MinGW-w64 for 32-bit Windows, linked
+# Builds Panacella for Windows on Debian: cross-compiled with MinGW-w64 for 64-bit Windows, linked
 # statically against Allegro and DUMB built from the sources of Debian's own packages, and packed
 # as panacella-<version>-windows.zip (panacella.exe, README.txt, LICENSE.txt). Prints the zip's
 # path as its last line.
@@ -15,7 +15,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 win="$here/packaging/windows"
 out="$here/build-windows"
 cache="${PANACELLA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/panacella-windows}"
-triplet=i686-w64-mingw32
+triplet=x86_64-w64-mingw32
 njobs="$(nproc)"
 # The sources are those of Debian 12's packages, whichever release this machine runs: the
 # checksums in the repo name exactly those tarballs.
@@ -39,23 +39,20 @@ quiet() {
 }
 
 # ---- packages --------------------------------------------------------------------------------
-# The cross compiler, Wine with its 32-bit part (the game is a 32-bit program) and unzip, for the
-# tests; patch for the libraries. The game's own build needs for the asset tools come from deps.sh.
+# The cross compiler and patch for the libraries; Wine (64-bit, as the game is) and unzip for the
+# tests. What the native build of the asset tools needs comes from deps.sh.
 install() {
     "$here/scripts/deps.sh"
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-    local pkgs=(g++-mingw-w64-i686 wine wine32:i386 unzip patch) missing=() p
+    local pkgs=(g++-mingw-w64-x86-64 wine wine64 unzip patch) missing=() p
     for p in "${pkgs[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     say "installing ${missing[*]}"
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        $sudo dpkg --add-architecture i386
-    fi
     "${apt[@]}" update -qq
     "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >"$log/apt-install.log"
 }
@@ -93,8 +90,10 @@ fetchSources() {
 # ---- the static libraries ------------------------------------------------------------------------
 # Allegro 4.4 without its add-ons, examples, tools and docs; DUMB's core and Impulse Tracker
 # reader, and its Allegro glue, each into a static library. Our patches go in first, each checked
-# that it took (it then reverses cleanly).
+# that it took (it then reverses cleanly). A pointer is 64 bits and a long 32 on 64-bit Windows:
+# a cast between a pointer and a narrower integer fails the build.
 buildLibs() {
+    local narrow="-Werror=pointer-to-int-cast -Werror=int-to-pointer-cast"
     local prefix="$1" work="$2" p
     rm -rf "$work" && mkdir -p "$work"
     tar -C "$work" -xzf "$cache/sources/allegro4.4_4.4.3.1.orig.tar.gz" &&
@@ -107,13 +106,13 @@ buildLibs() {
     done
     MINGDIR="$prefix" cmake -S "$al" -B "$work/allegro-build" -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$win/$triplet.cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DSHARED=OFF -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF \
-        -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF \
-        -DWANT_TESTS=OFF -DWANT_DOCS=OFF &&
+        -DCMAKE_C_FLAGS="$narrow" -DCMAKE_INSTALL_PREFIX="$prefix" -DSHARED=OFF \
+        -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF \
+        -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF &&
         cmake --build "$work/allegro-build" -j"$njobs" &&
         cmake --install "$work/allegro-build" || return 1
     # DUMB has no build for this compiler: its sources are compiled directly.
-    local cflags=(-O2 -ffast-math -fomit-frame-pointer -Wno-pointer-sign -I"$du/include")
+    local cflags=(-O2 -ffast-math -fomit-frame-pointer -Wno-pointer-sign $narrow -I"$du/include")
     mkdir -p "$work/dumb/core" "$work/dumb/al"
     compile() {
         local dir="$1" src="$2" o
@@ -159,6 +158,7 @@ libs() {
         quiet libraries buildLibs "$prefix.part" "$cache/work"
         rm -rf "$cache/work"
         mv "$prefix.part" "$prefix" # only a whole build takes the name
+        find "$cache" -maxdepth 1 -name 'libs-*' ! -path "$prefix" -exec rm -rf {} + # outdated
     fi
     LIBS="$prefix"
 }

@@ -282,8 +282,11 @@ Game::Game(const Files &files, const Start &start) {
         std::ofstream o(dir + "/" + f.first, std::ios::binary);
         o.write((const char *)f.second.data(), (std::streamsize)f.second.size());
     }
+    const std::vector<std::string> command = gameCommand();
     pid = fork();
     if (pid == 0) {
+        // A group of its own, so that whatever the game's command starts is ended with it.
+        setpgid(0, 0);
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("HOME", home.c_str(), 1);
         setenv("DISPLAY", testDisplay().c_str(), 1);
@@ -297,22 +300,19 @@ Game::Game(const Files &files, const Start &start) {
         int out = open((root + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
-        if (start.command.empty()) {
-            execl(gameBinary(), gameBinary(), (char *)NULL);
-        } else {
-            std::vector<char *> args;
-            for (const std::string &a : start.command)
-                args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(NULL);
-            execvp(args[0], args.data());
-        }
+        std::vector<char *> args;
+        for (const std::string &a : start.command.empty() ? command : start.command)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(NULL);
+        execvp(args[0], args.data());
         _exit(127);
     }
+    setpgid(pid, pid); // as the child does: whichever comes first
 }
 
 Game::~Game() {
     if (running()) {
-        kill(pid, SIGKILL);
+        kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
     std::string root = dir.substr(0, dir.size() - 5);
@@ -385,6 +385,32 @@ Shot Game::shot() {
     for (int tries = 1; tries < 5 && std::count(s.px.begin(), s.px.end(), -1) > 0; tries++)
         s = captureWindow(window);
     return s;
+}
+
+std::vector<uint32_t> Game::pixels() {
+    std::vector<uint32_t> px;
+    XWindowAttributes a;
+    if (!window || !XGetWindowAttributes(xdisplay(), window, &a) || a.width != 640 ||
+        a.height != 480)
+        return px;
+    XImage *img = XGetImage(xdisplay(), window, 0, 0, 640, 480, AllPlanes, ZPixmap);
+    if (!img) return px;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            unsigned long p = XGetPixel(img, x, y);
+            px.push_back((uint32_t)(p & (img->red_mask | img->green_mask | img->blue_mask)));
+        }
+    XDestroyImage(img);
+    return px;
+}
+
+Shot pictureOf(const std::vector<uint32_t> &pixels) {
+    if (pixels.size() != 640 * 480) return Shot();
+    Shot s;
+    s.width = 640;
+    s.height = 480;
+    for (uint32_t p : pixels) s.px.push_back(shadeOf(p >> 16 & 255, p >> 8 & 255, p & 255));
+    return s.reduced(0, 0, 2);
 }
 
 Shot Game::screenShot() {
@@ -462,7 +488,7 @@ int Game::waitExit(double seconds) {
         if (!running()) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         sleepMs(50);
     }
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     waitpid(pid, &status, 0);
     exited = true;
     return -1;

@@ -120,6 +120,17 @@ bool sameBar(const Shot &a, const Shot &b) {
     return true;
 }
 
+TEST(KeysE2E, TapsFasterThanTheTicksAreEachTaken) {
+    // The bonus content unlocked, so that the cursor stops on every row, and no notice to wait.
+    Game g({{"ache.dat", acheWith({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21})}});
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    ASSERT_TRUE(skipToMenu(g));
+    // Three presses and releases of DOWN, all sent within a millisecond or so.
+    ASSERT_EQ(runWithDisplay({"xdotool", "key", "--delay", "0", "Down", "Down", "Down"}), 0);
+    EXPECT_TRUE(g.waitFor([](const Shot &s) { return cursorOnRow(s, MENU_X, 3); }, 5))
+        << "not three rows down";
+}
+
 TEST(KeysE2E, SpaceHeldThroughTheFirstCountdownCountsOnlyOnceLetGo) {
     // Everything the way there earns is unlocked: no notice passes over the bar.
     Game g({{"ache.dat", acheWith({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21})}});

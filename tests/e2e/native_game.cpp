@@ -1,0 +1,6 @@
+// The end-to-end tests of the game built for this machine start that binary itself.
+#include "e2e.h"
+
+std::vector<std::string> gameCommand() {
+    return {gameBinary()};
+}

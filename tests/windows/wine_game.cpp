@@ -1,0 +1,12 @@
+// The Windows build's end-to-end tests start the program under Wine through the runner beside
+// this file; PANACELLA_WINDOWS_EXE names the program (unpacked from the zip by the test stage).
+#include "e2e.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+std::vector<std::string> gameCommand() {
+    const char *exe = std::getenv("PANACELLA_WINDOWS_EXE");
+    if (!exe || !*exe) throw std::runtime_error("PANACELLA_WINDOWS_EXE names no program");
+    return {PANACELLA_WINE_RUN, exe};
+}

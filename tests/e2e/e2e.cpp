@@ -58,6 +58,9 @@ class Xvfb : public ::testing::Environment {
         start(w, h);
     }
     Display *connection() {
+        // A window may be gone by the time it is asked about (Wine makes and drops some of its
+        // own as it starts): such a request fails alone instead of ending the test program.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         if (!conn) conn = XOpenDisplay(display.c_str());
         if (!conn) throw std::runtime_error("cannot open the test display " + display);
         return conn;
@@ -282,7 +285,7 @@ Game::Game(const Files &files, const Start &start) {
         std::ofstream o(dir + "/" + f.first, std::ios::binary);
         o.write((const char *)f.second.data(), (std::streamsize)f.second.size());
     }
-    const std::vector<std::string> command = gameCommand();
+    const std::vector<std::string> command = start.command.empty() ? gameCommand() : start.command;
     pid = fork();
     if (pid == 0) {
         // A group of its own, so that whatever the game's command starts is ended with it.
@@ -301,8 +304,7 @@ Game::Game(const Files &files, const Start &start) {
         dup2(out, 1);
         dup2(out, 2);
         std::vector<char *> args;
-        for (const std::string &a : start.command.empty() ? command : start.command)
-            args.push_back(const_cast<char *>(a.c_str()));
+        for (const std::string &a : command) args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(NULL);
         execvp(args[0], args.data());
         _exit(127);
@@ -326,6 +328,7 @@ bool Game::running() {
 }
 
 bool Game::waitForWindow(double seconds) {
+    if (seconds <= 0) seconds = startDeadline();
     auto t0 = Clock::now();
     while (since(t0) < seconds && running()) {
         window = findWindowNamed(DefaultRootWindow(xdisplay()), "Panacella");

@@ -47,7 +47,8 @@ class Game {
     Game(const Files &files, const Start &start);
     ~Game(); // kills the game (its whole process group) if it still runs, removes its folders
 
-    bool waitForWindow(double seconds = 20);
+    // 0 seconds: as long as the game under test may take to start (see startDeadline).
+    bool waitForWindow(double seconds = 0);
     // Polls a screenshot until pred holds; false at the deadline. The last shot stays in last.
     bool waitFor(const std::function<bool(const Shot &)> &pred, double seconds = 20);
     Shot shot();
@@ -103,3 +104,5 @@ const char *gameBinary();
 // The command that starts the game under test: the binary itself, or a runner and the program it
 // runs (the Windows build under Wine). Each test program links one definition of it.
 std::vector<std::string> gameCommand();
+// How many seconds that command may take to show the game's window.
+double startDeadline();

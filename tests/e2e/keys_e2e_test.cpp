@@ -125,10 +125,17 @@ TEST(KeysE2E, TapsFasterThanTheTicksAreEachTaken) {
     Game g({{"ache.dat", acheWith({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21})}});
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(skipToMenu(g));
-    // Three presses and releases of DOWN, all sent within a millisecond or so.
-    ASSERT_EQ(runWithDisplay({"xdotool", "key", "--delay", "0", "Down", "Down", "Down"}), 0);
-    EXPECT_TRUE(g.waitFor([](const Shot &s) { return cursorOnRow(s, MENU_X, 3); }, 5))
-        << "not three rows down";
+    // Two presses and releases of DOWN, sent within a millisecond or so. (Three rows down
+    // is where the cursor started: the main page's three rows go round.)
+    ASSERT_EQ(runWithDisplay({"xdotool", "key", "--delay", "0", "Down", "Down"}), 0);
+    EXPECT_TRUE(g.waitFor([](const Shot &s) { return cursorOnRow(s, MENU_X, 2); }, 5))
+        << "the cursor on row " <<
+        [&g] {
+            for (int k = 0; k < 5; k++)
+                if (cursorOnRow(g.last, MENU_X, k)) return k;
+            return -1;
+        }()
+        << ", not 2";
 }
 
 TEST(KeysE2E, SpaceHeldThroughTheFirstCountdownCountsOnlyOnceLetGo) {

@@ -4,3 +4,7 @@
 std::vector<std::string> gameCommand() {
     return {gameBinary()};
 }
+
+double startDeadline() {
+    return 20;
+}

@@ -5,6 +5,10 @@
 #
 #   wine-run.sh PROGRAM.exe
 set -u
+# Debian's "wine" takes the 32-bit loader wherever wine32 is installed, though the game is a 64-bit
+# program and the machine may run no 32-bit code at all: the 64-bit loader is asked for by name.
+WINELOADER="$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine)"
+export WINELOADER
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No prompts to install Wine's .NET and HTML engines, no menu entries made for the program.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
@@ -12,4 +16,4 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES
 # so that every run starts its own.
 wineserver -k 2>/dev/null
 wineserver -w
-exec timeout -s KILL "${PANACELLA_WINE_WATCHDOG:-300}" wine "$@"
+exec timeout -s KILL "${PANACELLA_WINE_WATCHDOG:-300}" "$WINELOADER" "$@"

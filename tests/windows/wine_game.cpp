@@ -10,3 +10,9 @@ std::vector<std::string> gameCommand() {
     if (!exe || !*exe) throw std::runtime_error("PANACELLA_WINDOWS_EXE names no program");
     return {PANACELLA_WINE_RUN, exe};
 }
+
+// Each run starts a Wine server and its services anew: some ten seconds on a loaded machine of two
+// cores, against one for the game itself.
+double startDeadline() {
+    return 60;
+}

@@ -317,6 +317,7 @@ Game::~Game() {
         kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
+    afterGame();
     std::string root = dir.substr(0, dir.size() - 5);
     if (!getenv("KEEP_E2E")) run({"rm", "-rf", root});
 }

@@ -106,3 +106,5 @@ const char *gameBinary();
 std::vector<std::string> gameCommand();
 // How many seconds that command may take to show the game's window.
 double startDeadline();
+// Ends, once the game has, what its command left running (Wine's server and its programs).
+void afterGame();

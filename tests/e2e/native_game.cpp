@@ -8,3 +8,5 @@ std::vector<std::string> gameCommand() {
 double startDeadline() {
     return 20;
 }
+
+void afterGame() {} // the game is all there was

@@ -48,7 +48,7 @@ TEST(WindowsE2E, ItsWindowAndTitleMenuAreTheLinuxBuildsPixelForPixel) {
         ASSERT_EQ(g.waitExit(30), 0) << g.output();
     }
     Game g({{"ache.dat", acheWith(quietSlots)}});
-    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    ASSERT_TRUE(g.waitForWindow()) << g.output() << g.shownWindows();
     EXPECT_NE(g.shownWindows().find("Panacella 640x480+"), std::string::npos) << g.shownWindows();
     ASSERT_TRUE(skipToMenu(g));
     std::vector<uint32_t> windows = stillMenuPixels(g);

@@ -16,3 +16,11 @@ std::vector<std::string> gameCommand() {
 double startDeadline() {
     return 60;
 }
+
+// Wine's server and the programs it runs beside the game (its desktop among them, whose windows
+// can take the keyboard's focus) outlive the game: they are ended and waited for, so that the next
+// game, Wine's or not, starts alone.
+void afterGame() {
+    runWithDisplay({"wineserver", "-k"});
+    runWithDisplay({"timeout", "30", "wineserver", "-w"});
+}

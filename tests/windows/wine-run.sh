@@ -9,6 +9,9 @@ set -u
 # program and the machine may run no 32-bit code at all: the 64-bit loader is asked for by name.
 WINELOADER="$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine)"
 export WINELOADER
+# And the server itself, which Debian's wrapper would start to end the moment it has no client,
+# even between two of the programs a start runs one after another.
+[ -x /usr/lib/wine/wineserver64 ] && export WINESERVER=/usr/lib/wine/wineserver64
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No prompts to install Wine's .NET and HTML engines, no menu entries made for the program.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"

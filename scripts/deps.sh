@@ -4,6 +4,7 @@ set -euo pipefail
 pkgs=(cmake g++ make pkg-config liballegro4-dev libdumb1-dev libaldmb1-dev libx11-dev)
 if [ "${1:-}" = test ]; then
   pkgs+=(util-linux) # setpriv: an end-to-end test runs the game as an unprivileged user
+  pkgs+=(openbox) # a light window manager: end-to-end tests run the game under it on their display
   pkgs+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-xserver-utils x11-utils zlib1g-dev)
   # The package check: CPack's shared-library dependencies need dpkg-dev and file; then Debian's
   # package, desktop-entry and software-centre checkers, and man for the manual page.

@@ -2,6 +2,7 @@
 // waiting on them.
 #include "shell/savefile.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -51,6 +52,27 @@ void saveInPlace(const wchar_t *path, const unsigned char *bytes, int count) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
+constexpr int MAX_SAVE = 64;    // bytes: more than the largest save the game writes
+constexpr int MERGE_ROUNDS = 3; // readings before the replacing, for copies that keep saving
+
+// What name holds now, up to max bytes into buf: how many, 0 for no file, -1 for a file that is
+// there but cannot be read.
+int readNow(const char *name, unsigned char *buf, int max) {
+    int kept;
+    FILE *f = openSave(name, &kept);
+    if (!f) return kept ? -1 : 0;
+    int n = (int)std::fread(buf, 1, (size_t)max, f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? -1 : n;
+}
+
+// Writes the bytes over the start of h's file and flushes them.
+bool writeFromStart(HANDLE h, const unsigned char *bytes, int count) {
+    return SetFilePointer(h, 0, NULL, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           writeAll(h, bytes, count) && FlushFileBuffers(h);
+}
+
 } // namespace
 
 FILE *openSave(const char *name, int *kept) {
@@ -78,7 +100,15 @@ FILE *openSave(const char *name, int *kept) {
     return f;
 }
 
-void saveWhole(const char *name, const unsigned char *bytes, int count) {
+void saveWhole(const char *name, const unsigned char *given, int count, SaveMerge merge) {
+    if (count > MAX_SAVE) return;
+    unsigned char bytes[MAX_SAVE], disk[MAX_SAVE + 1];
+    std::memcpy(bytes, given, (size_t)count);
+    int got = readNow(name, disk, count + 1);
+    if (got < 0) return; // there, but unreadable: what it holds is unknown
+    if (merge) merge(disk, got, bytes);
+    if (got == count && std::memcmp(disk, bytes, (size_t)count) == 0) return; // holds them already
+
     static wchar_t path[PATH_CHARS], temp[PATH_CHARS];
     if (!target(name, path)) return;
     DWORD attr = GetFileAttributesW(path);
@@ -87,8 +117,8 @@ void saveWhole(const char *name, const unsigned char *bytes, int count) {
     // Only a file is ours to replace, and one made read-only is kept as it is, as the in-place
     // write would.
     if (exists && (attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return;
-    lstrcpyW(temp, path);
-    lstrcatW(temp, L".tmp");
+    // Named by the process, so that two copies of the game saving at once never share one.
+    wsprintfW(temp, L"%s.%lu.tmp", path, GetCurrentProcessId());
 
     // Whatever was left under the temporary's name goes first (a link itself, not its target),
     // and the temporary is made anew: nothing is written through a link or into a device.
@@ -99,7 +129,21 @@ void saveWhole(const char *name, const unsigned char *bytes, int count) {
         if (exists) saveInPlace(path, bytes, count);
         return;
     }
-    bool ok = writeAll(h, bytes, count) && FlushFileBuffers(h);
+    bool ok = writeFromStart(h, bytes, count);
+    // Another copy of the game may have saved while this save was written and flushed: what the
+    // file holds is read once more just before it is replaced, and taken up.
+    for (int round = 0; ok && merge && round < MERGE_ROUNDS; round++) {
+        unsigned char now[MAX_SAVE + 1], before[MAX_SAVE];
+        int n = readNow(name, now, count + 1);
+        if (n < 0) ok = false;
+        if (!ok || (n == got && std::memcmp(now, disk, (size_t)n) == 0)) break;
+        std::memcpy(disk, now, (size_t)n);
+        got = n;
+        std::memcpy(before, bytes, (size_t)count);
+        merge(disk, got, bytes);
+        if (std::memcmp(before, bytes, (size_t)count) == 0) break;
+        ok = writeFromStart(h, bytes, count);
+    }
     ok = CloseHandle(h) && ok;
     if (!ok) {
         DeleteFileW(temp);

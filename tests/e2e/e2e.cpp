@@ -383,6 +383,11 @@ bool Game::waitForWindow(double seconds) {
     while (since(t0) < seconds && running()) {
         // This game's own window when it names its process; the one of that name otherwise.
         window = findWindowOf(DefaultRootWindow(xdisplay()), pid);
+        // A process of many windows (Wine's makes some of its own): the one named for the game.
+        if (window && !findWindowNamed(window, "Panacella")) {
+            Window named = findWindowNamed(DefaultRootWindow(xdisplay()), "Panacella");
+            window = named && findWindowOf(named, pid) == named ? named : 0;
+        }
         if (!window) {
             // A game that names no process (an older build): the window of its name, if that
             // names no other process either.

@@ -125,9 +125,10 @@ TEST(KeysE2E, TapsFasterThanTheTicksAreEachTaken) {
     Game g({{"ache.dat", acheWith({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21})}});
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(skipToMenu(g));
-    // Two presses and releases of DOWN, sent within a millisecond or so. (Three rows down
-    // is where the cursor started: the main page's three rows go round.)
-    ASSERT_EQ(runWithDisplay({"xdotool", "key", "--delay", "0", "Down", "Down"}), 0);
+    // Two presses and releases of DOWN, 5 ms apart, inside one tick. (Not at the same instant:
+    // X takes a release and a press of one key at once for a repeat. Three rows down is where
+    // the cursor started: the main page's three rows go round.)
+    ASSERT_EQ(runWithDisplay({"xdotool", "key", "--delay", "10", "Down", "Down"}), 0);
     EXPECT_TRUE(g.waitFor([](const Shot &s) { return cursorOnRow(s, MENU_X, 2); }, 5))
         << "the cursor on row " <<
         [&g] {

@@ -145,7 +145,8 @@ unsigned long findWindowNamed(Window w, const char *name) {
     });
 }
 
-// The window at or below w that names process pid in _NET_WM_PID (any process for -1), or 0.
+// The window at or below w that names in _NET_WM_PID a process of the group pid leads (the game,
+// or what its command started: Wine's loader), any process for -1; or 0.
 unsigned long findWindowOf(Window w, pid_t pid) {
     Atom netWmPid = XInternAtom(xdisplay(), "_NET_WM_PID", False);
     return findWindow(w, [netWmPid, pid](Window x) {
@@ -155,7 +156,7 @@ unsigned long findWindowOf(Window w, pid_t pid) {
         unsigned char *v = NULL;
         bool match = XGetWindowProperty(xdisplay(), x, netWmPid, 0, 1, False, XA_CARDINAL, &type,
                                         &format, &n, &after, &v) == Success &&
-                     v && n == 1 && (pid == -1 || *(const long *)v == (long)pid);
+                     v && n == 1 && (pid == -1 || getpgid((pid_t) * (const long *)v) == pid);
         if (v) XFree(v);
         return match;
     });
@@ -333,8 +334,11 @@ Game::Game(const Files &files, const Start &start) {
         std::ofstream o(dir + "/" + f.first, std::ios::binary);
         o.write((const char *)f.second.data(), (std::streamsize)f.second.size());
     }
+    const std::vector<std::string> command = start.command.empty() ? gameCommand() : start.command;
     pid = fork();
     if (pid == 0) {
+        // A group of its own, so that whatever the game's command starts is ended with it.
+        setpgid(0, 0);
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("HOME", home.c_str(), 1);
         setenv("DISPLAY", testDisplay().c_str(), 1);
@@ -348,24 +352,21 @@ Game::Game(const Files &files, const Start &start) {
         int out = open((root + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
-        if (start.command.empty()) {
-            execl(gameBinary(), gameBinary(), (char *)NULL);
-        } else {
-            std::vector<char *> args;
-            for (const std::string &a : start.command)
-                args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(NULL);
-            execvp(args[0], args.data());
-        }
+        std::vector<char *> args;
+        for (const std::string &a : command) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(NULL);
+        execvp(args[0], args.data());
         _exit(127);
     }
+    setpgid(pid, pid); // as the child does: whichever comes first
 }
 
 Game::~Game() {
     if (running()) {
-        kill(pid, SIGKILL);
+        kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
+    afterGame();
     std::string root = dir.substr(0, dir.size() - 5);
     if (!getenv("KEEP_E2E")) run({"rm", "-rf", root}); // a folder given is only linked there
 }
@@ -377,10 +378,16 @@ bool Game::running() {
 }
 
 bool Game::waitForWindow(double seconds) {
+    if (seconds <= 0) seconds = startDeadline();
     auto t0 = Clock::now();
     while (since(t0) < seconds && running()) {
         // This game's own window when it names its process; the one of that name otherwise.
         window = findWindowOf(DefaultRootWindow(xdisplay()), pid);
+        // A process of many windows (Wine's makes some of its own): the one named for the game.
+        if (window && !findWindowNamed(window, "Panacella")) {
+            Window named = findWindowNamed(DefaultRootWindow(xdisplay()), "Panacella");
+            window = named && findWindowOf(named, pid) == named ? named : 0;
+        }
         if (!window) {
             // A game that names no process (an older build): the window of its name, if that
             // names no other process either.
@@ -443,6 +450,32 @@ Shot Game::shot() {
     for (int tries = 1; tries < 5 && std::count(s.px.begin(), s.px.end(), -1) > 0; tries++)
         s = captureWindow(window);
     return s;
+}
+
+std::vector<uint32_t> Game::pixels() {
+    std::vector<uint32_t> px;
+    XWindowAttributes a;
+    if (!window || !XGetWindowAttributes(xdisplay(), window, &a) || a.width != 640 ||
+        a.height != 480)
+        return px;
+    XImage *img = XGetImage(xdisplay(), window, 0, 0, 640, 480, AllPlanes, ZPixmap);
+    if (!img) return px;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            unsigned long p = XGetPixel(img, x, y);
+            px.push_back((uint32_t)(p & (img->red_mask | img->green_mask | img->blue_mask)));
+        }
+    XDestroyImage(img);
+    return px;
+}
+
+Shot pictureOf(const std::vector<uint32_t> &pixels) {
+    if (pixels.size() != 640 * 480) return Shot();
+    Shot s;
+    s.width = 640;
+    s.height = 480;
+    for (uint32_t p : pixels) s.px.push_back(shadeOf(p >> 16 & 255, p >> 8 & 255, p & 255));
+    return s.reduced(0, 0, 2);
 }
 
 Shot Game::screenShot() {
@@ -586,7 +619,7 @@ int Game::waitExit(double seconds) {
         if (!running()) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         sleepMs(50);
     }
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     waitpid(pid, &status, 0);
     exited = true;
     return -1;

@@ -29,6 +29,9 @@ struct Shot {
     bool savePng(const std::string &path, int scale = 1) const;
 };
 
+// The 320x240 picture in a 640x480 window's pixels (see Game::pixels), as Game::shot gives it.
+Shot pictureOf(const std::vector<uint32_t> &pixels);
+
 class Game {
   public:
     using Files = std::vector<std::pair<std::string, std::vector<unsigned char>>>;
@@ -43,13 +46,16 @@ class Game {
     // own HOME, whose ALSA configuration writes everything played to sound.raw.
     explicit Game(const Files &files = {});
     Game(const Files &files, const Start &start);
-    ~Game(); // kills the game if it still runs, removes its folders
+    ~Game(); // kills the game (its whole process group) if it still runs, removes its folders
 
-    bool waitForWindow(double seconds = 20);
+    // 0 seconds: as long as the game under test may take to start (see startDeadline).
+    bool waitForWindow(double seconds = 0);
     // Polls a screenshot until pred holds; false at the deadline. The last shot stays in last.
     bool waitFor(const std::function<bool(const Shot &)> &pred, double seconds = 20);
     Shot shot();
     Shot last;
+    // The window's own pixels, each 0xRRGGBB, rows top first; empty unless it is 640x480.
+    std::vector<uint32_t> pixels();
     // The whole screen, one value a screen pixel (0 for a colour that is no shade), whatever
     // window shows it; and polling it like waitFor.
     Shot screenShot();
@@ -123,5 +129,12 @@ void requestWindowState(unsigned long w, bool add, const char *state, const char
 int runWithDisplay(const std::vector<std::string> &argv);
 // The display the harness's Xvfb serves, e.g. ":91".
 const std::string &testDisplay();
-// The binary under test.
+// The game built for this machine.
 const char *gameBinary();
+// The command that starts the game under test: the binary itself, or a runner and the program it
+// runs (the Windows build under Wine). Each test program links one definition of it.
+std::vector<std::string> gameCommand();
+// How many seconds that command may take to show the game's window.
+double startDeadline();
+// Ends, once the game has, what its command left running (Wine's server and its programs).
+void afterGame();

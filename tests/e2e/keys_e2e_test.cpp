@@ -120,6 +120,25 @@ bool sameBar(const Shot &a, const Shot &b) {
     return true;
 }
 
+TEST(KeysE2E, TapsFasterThanTheTicksAreEachTaken) {
+    // The bonus content unlocked, so that the cursor stops on every row, and no notice to wait.
+    Game g({{"ache.dat", acheWith({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21})}});
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    ASSERT_TRUE(skipToMenu(g));
+    // Two presses and releases of DOWN, 5 ms apart, inside one tick. (Not at the same instant:
+    // X takes a release and a press of one key at once for a repeat. Three rows down is where
+    // the cursor started: the main page's three rows go round.)
+    ASSERT_EQ(runWithDisplay({"xdotool", "key", "--delay", "10", "Down", "Down"}), 0);
+    EXPECT_TRUE(g.waitFor([](const Shot &s) { return cursorOnRow(s, MENU_X, 2); }, 5))
+        << "the cursor on row " <<
+        [&g] {
+            for (int k = 0; k < 5; k++)
+                if (cursorOnRow(g.last, MENU_X, k)) return k;
+            return -1;
+        }()
+        << ", not 2";
+}
+
 TEST(KeysE2E, SpaceHeldThroughTheFirstCountdownCountsOnlyOnceLetGo) {
     // Everything the way there earns is unlocked: no notice passes over the bar.
     Game g({{"ache.dat", acheWith({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21})}});

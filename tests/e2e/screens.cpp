@@ -68,6 +68,29 @@ Shot asNormal(const Shot &s) {
     return n;
 }
 
+// The logo's rule: two rows mostly of shade 2 across the middle of the screen, with the empty
+// row 55 of the logo above and nothing of the logo below. -1 if no such pair of rows shows.
+int ruleRow(const Shot &s) {
+    for (int r = 1; r + 2 < s.height; r++) {
+        if (s.count(2, 40, r, 280, r) < 190 || s.count(2, 40, r + 1, 280, r + 1) < 190) continue;
+        if (241 - s.count(4, 40, r - 1, 280, r - 1) > 12) continue;
+        if (241 - s.count(4, 40, r + 2, 280, r + 2) > 12) continue;
+        return r;
+    }
+    return -1;
+}
+
+// Where the pulse lies on the rule, its shade-4 baseline replaces the rule: a stretch of
+// background on both rows.
+bool ruleInterrupted(const Shot &s, int r) {
+    int run = 0;
+    for (int x = 40; x <= 280; x++) {
+        run = s.at(x, r) == 4 && s.at(x, r + 1) == 4 ? run + 1 : 0;
+        if (run >= 6) return true;
+    }
+    return false;
+}
+
 bool gameMode(const Shot &s) {
     return s.at(5, 100) == 2 && s.at(314, 100) == 2 && s.at(160, 24) == 3;
 }

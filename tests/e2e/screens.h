@@ -28,6 +28,10 @@ bool triviaPage(const Shot &s);             // heading, text and BACK with its c
 std::vector<int> triviaText(const Shot &s); // the page's heading and text, not the pulse
 bool invertedBackground(const Shot &s);     // the background shows the darkest shade
 Shot asNormal(const Shot &s); // a picture of the inverted palette, each shade turned end for end
+// The logo's rule: the upper of its two rows, -1 where it does not show; and whether a beat's
+// pulse lies on it (nowhere else does the title move once its menu shows).
+int ruleRow(const Shot &s);
+bool ruleInterrupted(const Shot &s, int r);
 constexpr int MENU_X = 90, BONUS_X = 48; // left cursor of the menu pages
 inline int rowY(int k) {
     return 120 + 15 * k;

@@ -19,32 +19,25 @@ inline void put32(std::vector<unsigned char> &v, uint32_t x) {
     for (int s = 24; s >= 0; s -= 8) v.push_back((unsigned char)(x >> s));
 }
 
-inline void chunk(FILE *f, const char *type, const std::vector<unsigned char> &data) {
-    std::vector<unsigned char> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    std::vector<unsigned char> len;
-    put32(len, (uint32_t)data.size());
-    std::fwrite(len.data(), 1, 4, f);
-    std::fwrite(body.data(), 1, body.size(), f);
-    std::vector<unsigned char> c;
-    put32(c, crc(body.data(), body.size()) ^ 0xffffffffu);
-    std::fwrite(c.data(), 1, 4, f);
+inline void chunk(std::vector<unsigned char> &out, const char *type,
+                  const std::vector<unsigned char> &data) {
+    put32(out, (uint32_t)data.size());
+    const size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(out, crc(out.data() + at, out.size() - at) ^ 0xffffffffu);
 }
 
-// rgb holds w * h pixels, 3 bytes each (4 with alpha), rows top first. Returns false if the file
-// can't be made.
-inline bool write(const char *path, int w, int h, const std::vector<unsigned char> &rgb,
-                  bool alpha = false) {
+// The PNG file of a picture: rgb holds w * h pixels, 3 bytes each (4 with alpha), rows top first.
+inline std::vector<unsigned char> encode(int w, int h, const std::vector<unsigned char> &rgb,
+                                         bool alpha = false) {
     const int bpp = alpha ? 4 : 3;
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return false;
-    static const unsigned char sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    std::fwrite(sig, 1, 8, f);
+    std::vector<unsigned char> png = {137, 80, 78, 71, 13, 10, 26, 10};
     std::vector<unsigned char> ihdr;
     put32(ihdr, (uint32_t)w);
     put32(ihdr, (uint32_t)h);
     ihdr.insert(ihdr.end(), {8, (unsigned char)(alpha ? 6 : 2), 0, 0, 0}); // 8-bit RGB(A)
-    chunk(f, "IHDR", ihdr);
+    chunk(png, "IHDR", ihdr);
     std::vector<unsigned char> raw; // filter byte 0, then the row
     for (int y = 0; y < h; y++) {
         raw.push_back(0);
@@ -69,9 +62,23 @@ inline bool write(const char *path, int w, int h, const std::vector<unsigned cha
         b = (b + a) % 65521;
     }
     put32(z, (b << 16) | a);
-    chunk(f, "IDAT", z);
-    chunk(f, "IEND", {});
-    return std::fclose(f) == 0;
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+// Writes bytes as the whole of path; false if the file can't be made or written.
+inline bool save(const char *path, const std::vector<unsigned char> &bytes) {
+    FILE *f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Writes the picture as a PNG file (see encode); false if the file can't be made.
+inline bool write(const char *path, int w, int h, const std::vector<unsigned char> &rgb,
+                  bool alpha = false) {
+    return save(path, encode(w, h, rgb, alpha));
 }
 
 } // namespace pngout

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Builds Panacella for Windows on Debian: cross-compiled with MinGW-w64 for 64-bit Windows, linked
+# statically against Allegro and DUMB built from the sources of Debian's own packages, and packed
+# as panacella-<version>-windows.zip (panacella.exe, README.txt, LICENSE.txt). Prints the zip's
+# path as its last line.
+#
+#   scripts/windows.sh           installs what it lacks (as root, or with sudo), then builds
+#
+# The library sources, checked against packaging/windows/sources.sha256, and the libraries built
+# from them are kept in the cache folder ($PANACELLA_WINDOWS_CACHE, else ~/.cache/panacella-windows)
+# under a name made from everything that goes into them: they are built once. The game's builds
+# go to build-windows/ (host: the asset tools for this machine; cross: the game for Windows).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+win="$here/packaging/windows"
+out="$here/build-windows"
+cache="${PANACELLA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/panacella-windows}"
+triplet=x86_64-w64-mingw32
+njobs="$(nproc)"
+# The sources are those of Debian 12's packages, whichever release this machine runs: the
+# checksums in the repo name exactly those tarballs.
+suite=bookworm
+log="$out/log"
+mkdir -p "$out" "$log" "$cache"
+
+say() { echo "windows: $*" >&2; }
+die() {
+    say "$*"
+    exit 1
+}
+# Runs a step with its output in a log file, shown only when it fails.
+quiet() {
+    local name="$1"
+    shift
+    if ! "$@" >"$log/$name.log" 2>&1; then
+        tail -n 40 "$log/$name.log" >&2
+        die "$name failed (the whole log: $log/$name.log)"
+    fi
+}
+
+# ---- packages --------------------------------------------------------------------------------
+# The cross compiler and patch for the libraries; Wine (64-bit, as the game is) and unzip for the
+# tests. What the native build of the asset tools needs comes from deps.sh.
+install() {
+    "$here/scripts/deps.sh"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+    local pkgs=(g++-mingw-w64-x86-64 wine wine64 unzip patch) missing=() p
+    for p in "${pkgs[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    say "installing ${missing[*]}"
+    "${apt[@]}" update -qq
+    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >"$log/apt-install.log"
+}
+
+# ---- the library sources -----------------------------------------------------------------------
+# The upstream tarballs of Debian's source packages allegro4.4 and libdumb, fetched by apt (which
+# checks them against the archive's signed index) through a configuration of our own in the
+# cache: the machine's apt setup is left alone. The mirror is the one the machine already uses.
+fetchSources() {
+    local src="$cache/sources"
+    mkdir -p "$src"
+    if (cd "$src" && sha256sum --quiet -c "$win/sources.sha256" >/dev/null 2>&1); then return 0; fi
+    local mirror key apt="$cache/apt"
+    mirror="$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null)"
+    key="$(awk '/^Signed-By:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null)"
+    if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
+        mirror="$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' \
+            /etc/apt/sources.list)"
+    fi
+    [ -n "$mirror" ] || die "no Debian mirror found in the machine's apt sources"
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
+    echo "deb-src ${key:+[signed-by=$key] }$mirror $suite main" >"$apt/sources.list"
+    local opts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=-
+        -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache")
+    say "fetching the Allegro and DUMB sources"
+    quiet apt-sources-update apt-get "${opts[@]}" update
+    # The Debian patch tarballs need not be there: only the upstream ones are asked for, and
+    # the checksums decide.
+    (cd "$src" && apt-get "${opts[@]}" source --download-only --tar-only allegro4.4 libdumb) \
+        >"$log/apt-source.log" 2>&1 || true
+    (cd "$src" && sha256sum -c "$win/sources.sha256") >&2 ||
+        die "the library sources are missing or not the ones expected (see $log/apt-source.log)"
+}
+
+# ---- the static libraries ------------------------------------------------------------------------
+# Allegro 4.4 without its add-ons, examples, tools and docs; DUMB's core and Impulse Tracker
+# reader, and its Allegro glue, each into a static library. Our patches go in first, each checked
+# that it took (it then reverses cleanly). A pointer is 64 bits and a long 32 on 64-bit Windows:
+# a cast between a pointer and a narrower integer fails the build.
+buildLibs() {
+    local narrow="-Werror=pointer-to-int-cast -Werror=int-to-pointer-cast"
+    local prefix="$1" work="$2" p
+    rm -rf "$work" && mkdir -p "$work"
+    tar -C "$work" -xzf "$cache/sources/allegro4.4_4.4.3.1.orig.tar.gz" &&
+        tar -C "$work" -xzf "$cache/sources/libdumb_0.9.3.orig.tar.gz" || return 1
+    local al="$work/allegro-4.4.3.1" du="$work/dumb-0.9.3"
+    for p in "$win"/patches/*.patch; do
+        patch -d "$al" -p1 --forward --no-backup-if-mismatch <"$p" &&
+            patch -d "$al" -p1 -R --dry-run -s <"$p" >/dev/null ||
+            { echo "patch $(basename "$p") did not take"; return 1; }
+    done
+    MINGDIR="$prefix" cmake -S "$al" -B "$work/allegro-build" -Wno-dev \
+        -DCMAKE_TOOLCHAIN_FILE="$win/$triplet.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS="$narrow" -DCMAKE_INSTALL_PREFIX="$prefix" -DSHARED=OFF \
+        -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF \
+        -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF &&
+        cmake --build "$work/allegro-build" -j"$njobs" &&
+        cmake --install "$work/allegro-build" || return 1
+    # DUMB has no build for this compiler: its sources are compiled directly.
+    local cflags=(-O2 -ffast-math -fomit-frame-pointer -Wno-pointer-sign $narrow -I"$du/include")
+    mkdir -p "$work/dumb/core" "$work/dumb/al"
+    compile() {
+        local dir="$1" src="$2" o
+        shift 2
+        o="$work/dumb/$dir/$(basename "$src" .c).o"
+        "$triplet-gcc" "${cflags[@]}" "$@" -c "$src" -o "$o"
+    }
+    for p in "$du"/src/core/*.c "$du"/src/helpers/*.c "$du"/src/it/*.c; do
+        compile core "$p" & # as many at a time as there are cores
+        [ "$(jobs -r | wc -l)" -lt "$njobs" ] || wait -n || return 1
+    done
+    for p in "$du"/src/allegro/*.c; do
+        compile al "$p" -DALLEGRO_STATICLINK -I"$prefix/include" &
+        [ "$(jobs -r | wc -l)" -lt "$njobs" ] || wait -n || return 1
+    done
+    while [ "$(jobs -r | wc -l)" -gt 0 ]; do wait -n || return 1; done
+    "$triplet-ar" rcs "$prefix/lib/libdumb.a" "$work"/dumb/core/*.o &&
+        "$triplet-ar" rcs "$prefix/lib/libaldmb.a" "$work"/dumb/al/*.o &&
+        cp "$du/include/dumb.h" "$du/include/aldumb.h" "$prefix/include/"
+}
+
+# The libraries' folder is named after everything that goes into them: the sources' checksums,
+# the patches, the toolchain file, the compiler and the build steps above. A change to any of
+# them builds anew; otherwise the last build is used.
+libsPrefix() {
+    local key
+    key="$( {
+        cat "$win/sources.sha256" "$win"/patches/*.patch "$win/$triplet.cmake"
+        "$triplet-gcc" --version
+        declare -f buildLibs
+    } | sha256sum | cut -c1-16)"
+    echo "$cache/libs-$key"
+}
+
+libs() {
+    local prefix
+    prefix="$(libsPrefix)"
+    if [ -f "$prefix/lib/liballeg.a" ] && [ -f "$prefix/lib/libaldmb.a" ]; then
+        say "libraries: $prefix (built before)"
+    else
+        say "building Allegro and DUMB for Windows into $prefix"
+        rm -rf "$prefix.part"
+        quiet libraries buildLibs "$prefix.part" "$cache/work"
+        rm -rf "$cache/work"
+        mv "$prefix.part" "$prefix" # only a whole build takes the name
+        find "$cache" -maxdepth 1 -name 'libs-*' ! -path "$prefix" -exec rm -rf {} + # outdated
+    fi
+    LIBS="$prefix"
+}
+
+# ---- the game --------------------------------------------------------------------------------
+# The asset tools and the icon drawer run here, so they come from a native build of this tree;
+# the cross build runs them from there.
+game() {
+    say "building the asset tools for this machine"
+    quiet host-configure cmake -S "$here" -B "$out/host" -DCMAKE_BUILD_TYPE=Release \
+        -DPANACELLA_TESTS=OFF
+    quiet host-build cmake --build "$out/host" -j"$njobs" --target assetc itc icon
+    say "cross-building the game"
+    quiet cross-configure cmake -S "$here" -B "$out/cross" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$win/$triplet.cmake" -DPANACELLA_TESTS=OFF \
+        -DPANACELLA_WINDOWS_LIBS="$LIBS" -DPANACELLA_HOST_TOOLS="$out/host"
+    quiet cross-build cmake --build "$out/cross" -j"$njobs" --target panacella
+}
+
+# The zip holds its files at the top: Windows unpacks it into a folder named after it. Text
+# files get Windows line ends, so that every Notepad shows them right.
+pack() {
+    local version stage zip
+    version="$(sed -n 's/^project(panacella VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
+    stage="$out/zip"
+    zip="$out/panacella-$version-windows.zip"
+    rm -rf "$stage" "$zip" && mkdir -p "$stage"
+    "$triplet-strip" -o "$stage/panacella.exe" "$out/cross/panacella.exe"
+    sed 's/$/\r/' "$here/README.md" >"$stage/README.txt"
+    sed 's/$/\r/' "$here/LICENSE" >"$stage/LICENSE.txt"
+    (cd "$stage" && cmake -E tar cf "$zip" --format=zip panacella.exe README.txt LICENSE.txt)
+    say "$(stat -c %s "$zip") bytes"
+    echo "$zip"
+}
+
+install
+fetchSources
+libs
+game
+pack

@@ -1,0 +1,17 @@
+// The game's window among Windows' other programs. Windows knows the window by the program
+// itself: its icon and name come from the program's resources and the window title the library
+// sets, and there is no window manager to make the window fullscreen or take it away behind the
+// game's back; a window closed by the system comes as the close button does.
+#include "shell/desktop.h"
+
+void initDesktop() {}
+
+int desktopStep() {
+    return 0;
+}
+
+int desktopGone() {
+    return 0;
+}
+
+void uninitDesktop() {}

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The Windows build's test stage: builds the zip with scripts/windows.sh (which installs what it
+# lacks), checks what the zip holds and what the program needs, then runs the end-to-end tests on
+# the program unpacked from it under Wine in Xvfb, each Wine run with a watchdog. Says how long
+# each step took.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+triplet=x86_64-w64-mingw32
+start=$SECONDS
+took() { echo "windows stage: $1 after $((SECONDS - start)) s"; }
+
+"$here/scripts/deps.sh" test # Xvfb, xdotool and GoogleTest for the harness
+zip="$("$here/scripts/windows.sh" | tail -n 1)"
+took "built $zip ($(stat -c %s "$zip") bytes)"
+
+unpacked="$(mktemp -d /tmp/panacella-windows-XXXXXX)"
+trap 'rm -rf "$unpacked"' EXIT
+unzip -q "$zip" -d "$unpacked"
+exe="$unpacked/panacella.exe"
+fail=0
+check() { # check WHAT COMMAND...: runs the command, says what failed
+    if ! "${@:2}"; then
+        echo "FAILED: $1"
+        fail=1
+    fi
+}
+check "the zip holds panacella.exe, README.txt and LICENSE.txt, nothing else" \
+    test "$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')" = \
+    "./LICENSE.txt ./README.txt ./panacella.exe "
+# Only DLLs every 64-bit Windows has: the C runtime, the C++ library and the threads are linked in.
+dlls="$("$triplet-objdump" -p "$exe" | awk '/DLL Name:/ { print toupper($3) }' | sort | tr '\n' ' ')"
+echo "panacella.exe imports: $dlls"
+for dll in $dlls; do
+    case "$dll" in
+    KERNEL32.DLL | USER32.DLL | GDI32.DLL | ADVAPI32.DLL | SHELL32.DLL | OLE32.DLL | MSVCRT.DLL | \
+        WINMM.DLL | DDRAW.DLL | DSOUND.DLL | DINPUT.DLL | COMDLG32.DLL) ;;
+    *) check "$dll is one of Windows' own DLLs" false ;;
+    esac
+done
+check "a 64-bit program for the Windows desktop" \
+    grep -q "file format pei-x86-64" <("$triplet-objdump" -f "$exe")
+check "started as a windowed program, with no console" \
+    grep -q "(Windows GUI)" <("$triplet-objdump" -p "$exe")
+# The icon the library gives the window, and the version shown in the file's properties.
+resources="$("$triplet-windres" -i "$exe" -J coff -O rc 2>/dev/null || true)"
+check "the icon among its resources" \
+    grep -q '^"ALLEGRO_ICON" 14 ' <<<"$resources"
+check "the icon at its six sizes" grep -q 'Has 6 elements' <<<"$resources"
+version="$(sed -n 's/^project(panacella VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
+check "its version information says $version" \
+    grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources"
+
+# The tests' own build: the harness, and the Linux build to compare with.
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$here/build" -j"$(nproc)" --target e2e_windows_tests >/dev/null
+took "built the tests"
+
+# One Wine prefix for every run, made once and kept beside the build.
+export WINEPREFIX="$here/build-windows/wineprefix"
+export WINELOADER="$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine)"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    env -u DISPLAY timeout 300 "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
+    timeout 60 wineserver -w || true
+    took "made the Wine prefix ($(du -sh "$WINEPREFIX" | cut -f1))"
+fi
+
+# The shared tests that hold on Windows as on Linux: the menus, both modes, the held and tapped
+# keys, the title music; and the Windows build's own.
+filter="WindowsE2E.*:FthE2E.*:HomE2E.*:TitleE2E.TheTitleMusicIsHeard"
+filter+=":KeysE2E.HoldingDownOnTheMenuMovesTheCursorOneRow:KeysE2E.TapsFasterThanTheTicksAreEachTaken"
+filter+=":KeysE2E.SpaceHeldThroughTheFirstCountdownCountsOnlyOnceLetGo"
+check "the end-to-end tests under Wine" env PANACELLA_WINDOWS_EXE="$exe" \
+    timeout 1800 "$here/build/e2e_windows_tests" --gtest_filter="$filter"
+timeout 60 wineserver -k 2>/dev/null || true
+took "ran the tests"
+exit "$fail"

@@ -1,0 +1,136 @@
+// The Windows build under Wine, driven as the Linux build is: its window and title menu beside
+// the Linux build's, its achievements written and read back on the next start, and a start-up
+// failure's message box.
+#include "screens.h"
+
+#include <X11/Xlib.h>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Unlocked, with every achievement the way to the menu and its count earn: no notice slides in.
+const std::vector<int> quietSlots = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21};
+
+// The main page on NEW GAME, whole and still: no beat's pulse on the logo's rule.
+bool stillMenu(const Shot &s) {
+    int r = ruleRow(s);
+    return s.onlyShades() && mainPageOnNewGame(s) && r >= 0 && !ruleInterrupted(s, r);
+}
+
+// The window's pixels once they show the still main page; empty at the deadline.
+std::vector<uint32_t> stillMenuPixels(Game &g) {
+    for (int tries = 0; tries < 600 && g.running(); tries++) {
+        std::vector<uint32_t> px = g.pixels();
+        g.last = pictureOf(px);
+        if (!g.last.px.empty() && stillMenu(g.last)) return px;
+    }
+    return {};
+}
+
+std::string hex(uint32_t rgb) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%06x", rgb);
+    return b;
+}
+
+TEST(WindowsE2E, ItsWindowAndTitleMenuAreTheLinuxBuildsPixelForPixel) {
+    std::vector<uint32_t> native;
+    {
+        Game g({{"ache.dat", acheWith(quietSlots)}}, Game::Start{{gameBinary()}, {}});
+        ASSERT_TRUE(g.waitForWindow()) << g.output();
+        ASSERT_TRUE(skipToMenu(g));
+        native = stillMenuPixels(g);
+        ASSERT_FALSE(native.empty()) << "the Linux build's menu never stood still";
+        g.close();
+        ASSERT_EQ(g.waitExit(30), 0) << g.output();
+    }
+    Game g({{"ache.dat", acheWith(quietSlots)}});
+    ASSERT_TRUE(g.waitForWindow()) << g.output() << g.shownWindows();
+    EXPECT_NE(g.shownWindows().find("Panacella 640x480+"), std::string::npos) << g.shownWindows();
+    ASSERT_TRUE(skipToMenu(g));
+    std::vector<uint32_t> windows = stillMenuPixels(g);
+    ASSERT_FALSE(windows.empty()) << "the menu never stood still";
+    int differ = 0, first = -1;
+    for (size_t i = 0; i < windows.size(); i++)
+        if (windows[i] != native[i] && differ++ == 0) first = (int)i;
+    EXPECT_EQ(differ, 0) << "first at (" << first % 640 << ", " << first / 640
+                         << "): " << hex(windows[first]) << " where the Linux build shows "
+                         << hex(native[first]);
+    g.close();
+    EXPECT_EQ(g.waitExit(30), 0) << g.output();
+}
+
+TEST(WindowsE2E, AchievementsSavedAreReadBackOnTheNextStart) {
+    // Nine unlocked: LAUNCHED THE GAME makes ten, which unlocks the bonus content and earns
+    // slot 7. Both runs read "ache.dat": the first adds to what it read.
+    Game first({{"ache.dat", acheWith({1, 2, 3, 4, 5, 6, 8, 9, 10})}});
+    ASSERT_TRUE(first.waitForWindow()) << first.output();
+    const Bytes eleven = acheWith({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    ASSERT_TRUE(first.waitForFile(
+        "ache.dat", [&eleven](const Bytes &b) { return b == eleven; }, 20))
+        << "never saved as eleven unlocked";
+    first.close();
+    ASSERT_EQ(first.waitExit(30), 0) << first.output();
+    EXPECT_EQ(first.file("ache.dat"), eleven);
+    EXPECT_FALSE(first.hasFile("ache.dat.tmp"));
+
+    // The bonus page opens only with ten unlocked.
+    Game second({{"ache.dat", first.file("ache.dat")}});
+    ASSERT_TRUE(second.waitForWindow()) << second.output();
+    ASSERT_TRUE(skipToMenu(second));
+    ASSERT_TRUE(openBonusPage(second)) << "the saved achievements were not read";
+    second.close();
+    EXPECT_EQ(second.waitExit(30), 0) << second.output();
+    EXPECT_EQ(second.file("ache.dat"), eleven);
+}
+
+// A window of the game's other than its 640x480 one, shown with the given title: 0 if none.
+Window otherWindow(const char *title) {
+    Display *d = XOpenDisplay(testDisplay().c_str());
+    if (!d) return 0;
+    Window root, parent, *kids = NULL, found = 0;
+    unsigned int n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+    for (unsigned int i = 0; i < n && !found; i++) {
+        XWindowAttributes a;
+        char *name = NULL;
+        if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable &&
+            !(a.width == 640 && a.height == 480) && XFetchName(d, kids[i], &name) && name &&
+            std::string(name) == title)
+            found = kids[i];
+        if (name) XFree(name);
+    }
+    if (kids) XFree(kids);
+    XCloseDisplay(d);
+    return found;
+}
+
+TEST(WindowsE2E, WithoutSoundItSaysSoInAMessageBoxAndEndsWithStatusZero) {
+    // Wine's sound drivers left out: no device to play on. Wine traces the text each window is
+    // given, the message box's own among them.
+    Game g({}, Game::Start{{},
+                           {"WINEDLLOVERRIDES=winealsa.drv,winepulse.drv,wineoss.drv=d",
+                            "WINEDEBUG=-all,trace+win"}});
+    Window box = 0;
+    for (auto t0 = std::chrono::steady_clock::now();
+         !box && g.running() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30);
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        box = otherWindow("Panacella");
+    ASSERT_NE(box, 0u) << "no message box; windows shown: " << g.shownWindows() << "\n"
+                       << g.output().substr(0, 2000);
+    EXPECT_NE(g.output().find("set_window_text L\"Could not init sound\\n\""), std::string::npos)
+        << "the box says something else";
+    // It waits for the player: the game goes on only once it is dismissed.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(g.running());
+    ASSERT_EQ(runWithDisplay({"xdotool", "windowfocus", "--sync", std::to_string(box)}), 0);
+    g.keyDown("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a frame or more
+    g.keyUp("Return");
+    EXPECT_EQ(g.waitExit(30), 0) << g.shownWindows();
+}
+
+} // namespace

@@ -43,7 +43,7 @@ say() { echo "$tag $* ($((SECONDS - t0)) s)"; }
 
 # This machine's tools.
 host=(debootstrap)
-[ "$mode" = play ] && host+=(xvfb python3 python3-xlib)
+[ "$mode" = play ] && host+=(xvfb python3-xlib) # and Debian's python3, which that is for
 need=()
 for p in "${host[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
@@ -128,6 +128,7 @@ cleanup() {
         umount -R "${mounts[i]}" 2>/dev/null || umount -R -l "${mounts[i]}" 2>/dev/null
     done
     [ -d "$root" ] && remove_root "$root"
+    rm -f "$root".before "$root".setup "$root".after "$root".again "$root".display "$root".*.log
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -136,7 +137,7 @@ trap 'exit 130' INT TERM
 # mounts made later under it from reaching this machine's own tree.
 mnt() {
     local target="${*: -1}"
-    mount "$@"
+    mount "$@" || return 1
     mounts+=("$target")
     mount --make-rslave "$target"
 }
@@ -182,31 +183,30 @@ run_test() {
 }
 
 run_play() {
-    local uid gid st=0 t=$SECONDS shot="$work/play-$release-$$.png"
-    uid="$(chroot "$root" id -u player)"
-    gid="$(chroot "$root" id -g player)"
+    local uid gid st=0 t=$SECONDS shot="$work/play-$release.png"
+    uid="$(chroot "$root" id -u player)" && gid="$(chroot "$root" id -g player)" || return 1
     mkdir -p "$root/tmp/.X11-unix"
     chmod 1777 "$root/tmp/.X11-unix"
     if [ -z "$xvfb" ]; then
         # The X server runs here, outside the root, so that nothing only the check needs is
         # installed in it; the root reaches it through the socket folder.
-        mnt --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
         Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root.display" 2>"$root.xvfb.log" &
         xvfb=$!
         for _ in $(seq 100); do [ -s "$root.display" ] && break; sleep 0.1; done
         [ -s "$root.display" ] || { echo "$tag Xvfb did not start"; cat "$root.xvfb.log"; return 1; }
+        mnt --bind /tmp/.X11-unix "$root/tmp/.X11-unix" || return 1
     fi
     local dpy=":$(head -n 1 "$root.display")"
     env -i HOME=/home/player USER=player LOGNAME=player LANG=C.UTF-8 DISPLAY="$dpy" \
         PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
-        setsid chroot --userspec="$uid:$gid" "$root" bash -c \
+        setsid /usr/sbin/chroot --userspec="$uid:$gid" "$root" bash -c \
         'cd && { [ -d panacella ] || git clone -q /tmp/panacella.bundle panacella; } && cd panacella && ./play' \
         >"$root.play.log" 2>&1 </dev/null &
     local pid=$!
     tail -n +1 -f --pid="$pid" "$root.play.log" | sed 's/^/  play| /' &
     local follower=$!
     local close=0
-    DISPLAY="$dpy" python3 "$repo/scripts/close-window.py" Panacella "$pid" 900 "$shot" || close=$?
+    DISPLAY="$dpy" /usr/bin/python3 "$repo/scripts/close-window.py" Panacella "$pid" 900 "$shot" || close=$?
     # After the close: the game's quit notice and fade-out take a few seconds.
     for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$pid" 2>/dev/null; then
@@ -239,6 +239,5 @@ if [ "$again" = --again ]; then
     say "second run: status $st2; it installed $(comm -13 "$root.after" "$root.again" | wc -l) packages"
     [ "$status" -ne 0 ] || status=$st2
 fi
-rm -f "$root".before "$root".setup "$root".after "$root".again "$root".display "$root".*.log
 say "result: $([ "$status" -eq 0 ] && echo passed || echo "FAILED (status $status)")"
 exit "$status"

@@ -200,13 +200,14 @@ run_play() {
     env -i HOME=/home/player USER=player LOGNAME=player LANG=C.UTF-8 DISPLAY="$dpy" \
         PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
         setsid /usr/sbin/chroot --userspec="$uid:$gid" "$root" bash -c \
-        'cd && { [ -d panacella ] || git clone -q /tmp/panacella.bundle panacella; } && cd panacella && ./play' \
+        'cd && { [ -d panacella ] || git -c advice.detachedHead=false clone -q /tmp/panacella.bundle panacella; } && cd panacella && ./play' \
         >"$root.play.log" 2>&1 </dev/null &
     local pid=$!
     tail -n +1 -f --pid="$pid" "$root.play.log" | sed 's/^/  play| /' &
     local follower=$!
     local close=0
-    DISPLAY="$dpy" /usr/bin/python3 "$repo/scripts/close-window.py" Panacella "$pid" 900 "$shot" || close=$?
+    DISPLAY="$dpy" /usr/bin/python3 "$repo/scripts/close-window.py" Panacella "$pid" 900 "$shot" \
+        >"$root.close.log" 2>&1 || close=$?
     # After the close: the game's quit notice and fade-out take a few seconds.
     for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$pid" 2>/dev/null; then
@@ -215,14 +216,15 @@ run_play() {
     fi
     wait "$pid" || st=$?
     wait "$follower" 2>/dev/null
-    [ "$close" -eq 0 ] && say "window picture saved as $shot"
+    while read -r line; do say "$line"; done <"$root.close.log"
+    [ "$close" -eq 0 ] && say "its picture: $shot"
     say "./play ended with status $st after $((SECONDS - t)) s (closing it: $close)"
     [ "$close" -eq 0 ] && [ "$st" -eq 0 ]
 }
 
 run() {
     if [ "$mode" = test ]; then
-        [ "$1" = 1 ] && { as_root "git clone -q /tmp/panacella.bundle /root/panacella" || return 1; }
+        [ "$1" = 1 ] && { as_root "git -c advice.detachedHead=false clone -q /tmp/panacella.bundle /root/panacella" || return 1; }
         run_test
     else
         run_play

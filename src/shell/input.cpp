@@ -15,9 +15,8 @@
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h> // _key[]: the driver's own record of which keys are down
-#include <xalleg.h>                   // _xwin.display: the library's connection to the X server
-#include <X11/XKBlib.h>
-#include <cstring>
+
+#include "shell/keysys.h"
 
 namespace {
 
@@ -43,34 +42,10 @@ int notePress(int ascii, int *scancode) {
     return ascii;
 }
 
-// Which keys the X server says are down now, by the library's scancodes; false without X.
-bool keysDownNow(char down[KEY_MAX]) {
-    if (!_xwin.display) return false;
-    char map[32];
-    XLOCK();
-    XQueryKeymap(_xwin.display, map);
-    XUNLOCK();
-    std::memset(down, 0, KEY_MAX);
-    for (int kc = 0; kc < 256; kc++) {
-        int sc = _xwin.keycode_to_scancode[kc];
-        if ((map[kc / 8] >> (kc % 8) & 1) && sc > 0 && sc < KEY_MAX) down[sc] = 1;
-    }
-    return true;
-}
-
 } // namespace
 
 void initInput() {
-    // Unless asked, the X server sends each auto-repeat as a release and a press at the same
-    // instant. The library drops such a release only when the press has arrived with it; one
-    // read alone, as happens on a busy machine, would let the key go and press it anew. Asked,
-    // the server sends the repeated presses alone, and those the library drops.
-    if (_xwin.display) {
-        XLOCK();
-        Bool supported;
-        XkbSetDetectableAutoRepeat(_xwin.display, True, &supported);
-        XUNLOCK();
-    }
+    initKeySystem();
     set_keyboard_rate(0, 0);
     poll_keyboard(); // the first poll puts the library in its polling mode for good
     keyboard_lowlevel_callback = undoCopy;

@@ -1,4 +1,5 @@
-// Reading and saving the small save files without ever losing what is in them or waiting on them.
+// Reading and saving the small save files on POSIX systems, without ever losing what is in them
+// or waiting on them.
 #include "shell/savefile.h"
 
 #include <cerrno>

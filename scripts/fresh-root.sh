@@ -114,16 +114,19 @@ flock -u "$lock"
 root="$work/$release-$mode-$$"
 mounts=()
 xvfb=""
+# Whatever runs in the root was started by this run.
+kill_in_root() {
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -s "$1" "${p#/proc/}" 2>/dev/null
+    done
+}
 cleanup() {
     set +e
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    # Whatever still runs in the root was started by this run.
-    for sig in TERM KILL; do
-        for p in /proc/[0-9]*; do
-            [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -s "$sig" "${p#/proc/}" 2>/dev/null
-        done
-        sleep 1
-    done
+    kill_in_root TERM
+    sleep 1
+    kill_in_root KILL
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
         umount -R "${mounts[i]}" 2>/dev/null || umount -R -l "${mounts[i]}" 2>/dev/null
     done
@@ -164,11 +167,11 @@ as_root() {
 installed() { as_root "dpkg-query -W -f='\${db:Status-Abbrev} \${Package}\n'" | awk '$1 == "ii" { print $2 }' | sort; }
 
 # What a newcomer does before the README's commands: installs git and clones (here from a bundle
-# of the commit). For play the machine also has sudo and a user whose sudo works; sudo asks for
-# no password, since no one is there to type it.
+# of the commit). For play the machine also has sudo and an ordinary user, whose sudo first
+# refuses (deps.sh must then say what to run as root) and then works, asking for no password
+# since no one is there to type it.
 setup="apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends git"
-[ "$mode" = play ] && setup+=" sudo && useradd -m -s /bin/bash player &&
-    echo 'player ALL=(ALL:ALL) NOPASSWD: ALL' >/etc/sudoers.d/player && chmod 440 /etc/sudoers.d/player"
+[ "$mode" = play ] && setup+=" sudo && useradd -m -s /bin/bash player"
 installed >"$root.before"
 as_root "$setup" >"$root.setup.log" 2>&1 || { cat "$root.setup.log"; say "the set-up failed"; exit 1; }
 installed >"$root.setup"
@@ -182,9 +185,29 @@ run_test() {
     return "$st"
 }
 
-run_play() {
-    local uid gid st=0 t=$SECONDS shot="$work/play-$release.png"
+# as_player <command>: runs it as the user, in its home folder, with the display when there is one.
+as_player() {
+    local uid gid
     uid="$(chroot "$root" id -u player)" && gid="$(chroot "$root" id -g player)" || return 1
+    env -i HOME=/home/player USER=player LOGNAME=player LANG=C.UTF-8 ${dpy:+DISPLAY="$dpy"} \
+        PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
+        setsid -w /usr/sbin/chroot --userspec="$uid:$gid" "$root" bash -c "cd && $1"
+}
+
+dpy=""
+run_play() {
+    local st=0 t=$SECONDS shot="$work/play-$release.png" out
+    if [ ! -d "$root/home/player/panacella" ]; then
+        as_player "git -c advice.detachedHead=false clone -q /tmp/panacella.bundle panacella" || return 1
+        # Before the user may use sudo: the packages script must say what to run as root, and fail.
+        out="$(as_player "panacella/scripts/deps.sh" 2>&1 </dev/null)" &&
+            { echo "$out"; say "deps.sh succeeded for a user whose sudo refuses"; return 1; }
+        grep -q '^  apt-get update && apt-get install -y --no-install-recommends cmake ' <<<"$out" ||
+            { echo "$out"; say "deps.sh did not say what to run as root"; return 1; }
+        say "deps.sh for a user whose sudo refuses: fails, and says: $(tail -n 1 <<<"$out")"
+        echo 'player ALL=(ALL:ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/player"
+        chmod 440 "$root/etc/sudoers.d/player"
+    fi
     mkdir -p "$root/tmp/.X11-unix"
     chmod 1777 "$root/tmp/.X11-unix"
     if [ -z "$xvfb" ]; then
@@ -196,12 +219,8 @@ run_play() {
         [ -s "$root.display" ] || { echo "$tag Xvfb did not start"; cat "$root.xvfb.log"; return 1; }
         mnt --bind /tmp/.X11-unix "$root/tmp/.X11-unix" || return 1
     fi
-    local dpy=":$(head -n 1 "$root.display")"
-    env -i HOME=/home/player USER=player LOGNAME=player LANG=C.UTF-8 DISPLAY="$dpy" \
-        PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
-        setsid /usr/sbin/chroot --userspec="$uid:$gid" "$root" bash -c \
-        'cd && { [ -d panacella ] || git -c advice.detachedHead=false clone -q /tmp/panacella.bundle panacella; } && cd panacella && ./play' \
-        >"$root.play.log" 2>&1 </dev/null &
+    dpy=":$(head -n 1 "$root.display")"
+    as_player "cd panacella && ./play" >"$root.play.log" 2>&1 </dev/null &
     local pid=$!
     tail -n +1 -f --pid="$pid" "$root.play.log" | sed 's/^/  play| /' &
     local follower=$!
@@ -212,7 +231,7 @@ run_play() {
     for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$pid" 2>/dev/null; then
         echo "$tag ./play still running 30 s after the close: stopped"
-        kill -KILL -- "-$pid" 2>/dev/null
+        kill_in_root KILL
     fi
     wait "$pid" || st=$?
     wait "$follower" 2>/dev/null

@@ -67,6 +67,20 @@ const RecordField recordFields[] = {
     {&maxSeconds, 1}, {&maxMinutes, 1}, {&maxHours, 1}, {&maxDays, 2}, {&maxYears, 2},
 };
 constexpr int RECORD_BYTES = 7; // the size of "max.dat"
+constexpr int RECORD_FIELDS = 5;
+
+// The record fields in file order from bytes as far as got of them go: a field cut after its
+// first byte takes that byte alone. Returns how many fields were set.
+int decodeRecord(const unsigned char *bytes, int got, int *fields) {
+    int at = 0, set = 0;
+    for (const RecordField &r : recordFields) {
+        if (at >= got) break;
+        fields[set] = bytes[at++];
+        if (r.bytes == 2 && at < got) fields[set] |= bytes[at++] << 8;
+        set++;
+    }
+    return set;
+}
 
 const char *const hintLines[] = {
     "PRESS AND HOLD SPACE TO EXECUTE",
@@ -93,6 +107,25 @@ const char *const infoLines[] = {
 uint32_t daySeconds(int days, int hours, int minutes, int seconds) {
     return (uint32_t)seconds + 60u * (uint32_t)minutes + 3600u * (uint32_t)hours +
            86400u * (uint32_t)days;
+}
+
+// The bytes of a record, fields in file order, each field's low byte first.
+void encodeRecord(const int *fields, unsigned char *bytes) {
+    int n = 0;
+    for (int i = 0; i < RECORD_FIELDS; i++)
+        for (int b = 0; b < recordFields[i].bytes; b++)
+            bytes[n++] = (unsigned char)((fields[i] >> (8 * b)) & 255);
+}
+
+// The record only grows: a longer one that another copy of the game saved meanwhile is kept.
+// Chains rank as the game ranks them: years first, then the rest in seconds.
+void keepLongerRecord(const unsigned char *held, int got, unsigned char *bytes) {
+    int theirs[RECORD_FIELDS] = {0, 0, 0, 0, 0}, ours[RECORD_FIELDS];
+    decodeRecord(held, got < RECORD_BYTES ? got : RECORD_BYTES, theirs);
+    decodeRecord(bytes, RECORD_BYTES, ours);
+    auto rest = [](const int *f) { return daySeconds(f[3], f[2], f[1], f[0]); };
+    if (theirs[4] > ours[4] || (theirs[4] == ours[4] && rest(theirs) > rest(ours)))
+        encodeRecord(theirs, bytes);
 }
 
 // Carries every unit over its limit into the next, seconds first. Dividing gives the same clock
@@ -157,8 +190,13 @@ void tickLogic() {
     if (!menuOpen && zoomer > 0) zoomer--; // the close-up stands still behind the quit window
     if (newMaxChain > 0) newMaxChain--;
     // Once another screen or the end is requested, keys are left alone: a key taken now could
-    // replace a close request with the Aftermath.
-    if (!acceptinput || nextProcGame != procFaithHealing) return;
+    // replace a close request with the Aftermath. A chain still held then (the close button, a
+    // window lost) ends as a release would, so the hold is saved before the fade-out.
+    if (nextProcGame != procFaithHealing) {
+        endChain();
+        return;
+    }
+    if (!acceptinput) return;
     if (juststarted) {
         showinfo = 1;
         juststarted = 0;
@@ -181,11 +219,7 @@ void tickLogic() {
         advanceClock();
         return;
     }
-    if (started) {
-        seccn = 0;
-        started = 0;
-        newResult();
-    }
+    endChain();
     // Escape is left set: it means nothing inside the quit window, and a held space hides it.
     if (key[KEY_ESC]) {
         menuOpen = 1;
@@ -335,6 +369,13 @@ void procFaithHealing() {
     if (showinfo) drawInstructions();
 }
 
+void endChain() {
+    if (!started) return;
+    seccn = 0;
+    started = 0;
+    newResult();
+}
+
 // Years compare first: more years is a record even with fewer days. An equal chain is none.
 void newResult() {
     bool record = false;
@@ -361,25 +402,21 @@ void newResult() {
 void loadmax() {
     FILE *f = openSave(MAX_FILE, &maxkept);
     if (!f) return;
-    for (const RecordField &r : recordFields) {
-        int lo = std::fgetc(f);
-        if (lo == EOF) break;
-        *r.value = lo;
-        if (r.bytes == 1) continue;
-        int hi = std::fgetc(f);
-        if (hi == EOF) break;
-        *r.value |= hi << 8;
-    }
+    unsigned char bytes[RECORD_BYTES];
+    int got = (int)std::fread(bytes, 1, RECORD_BYTES, f);
     std::fclose(f);
+    int fields[RECORD_FIELDS];
+    int set = decodeRecord(bytes, got, fields);
+    for (int i = 0; i < set; i++) *recordFields[i].value = fields[i];
 }
 
 // The record is saved whole: a write that fails part-way never costs the record already saved.
 // A file that was there but could not be read may hold a longer record, so it is not written.
 void savemax() {
     if (maxkept) return;
+    int fields[RECORD_FIELDS];
+    for (int i = 0; i < RECORD_FIELDS; i++) fields[i] = *recordFields[i].value;
     unsigned char bytes[RECORD_BYTES];
-    int n = 0;
-    for (const RecordField &r : recordFields)
-        for (int b = 0; b < r.bytes; b++) bytes[n++] = (unsigned char)((*r.value >> (8 * b)) & 255);
-    saveWhole(MAX_FILE, bytes, n);
+    encodeRecord(fields, bytes);
+    saveWhole(MAX_FILE, bytes, RECORD_BYTES, keepLongerRecord);
 }

@@ -13,5 +13,6 @@ void goToFaithHealing();
 void initFaithHealing();
 void procFaithHealing();
 void newResult(); // ends a chain: a longer one becomes the record and is saved
+void endChain();  // a chain held ends as its release would (seconds counted so far dropped)
 void loadmax();   // reads "max.dat" into the record (missing, short or unreadable: the rest stay)
 void savemax();   // writes the record to "max.dat" whole (see saveWhole), unless unreadable

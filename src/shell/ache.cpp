@@ -55,6 +55,12 @@ struct Threshold {
 };
 const Threshold thresholds[] = {{14, 21}, {18, 22}, {22, 23}};
 
+// Slots are only ever unlocked: one that another copy of the game saved meanwhile stays so.
+void keepUnlocked(const unsigned char *held, int got, unsigned char *bytes) {
+    for (int i = 0; i < got && i < ACHE_SLOTS; i++)
+        if (held[i]) bytes[i] = 255;
+}
+
 } // namespace
 
 void raiseache(int n) {
@@ -93,7 +99,7 @@ void saveache() {
     if (achekept) return;
     unsigned char bytes[ACHE_SLOTS];
     for (int i = 0; i < ACHE_SLOTS; i++) bytes[i] = achievements[i] ? 255 : 0;
-    saveWhole(ACHE_FILE, bytes, ACHE_SLOTS);
+    saveWhole(ACHE_FILE, bytes, ACHE_SLOTS, keepUnlocked);
 }
 
 void checkache() {

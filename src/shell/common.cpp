@@ -26,14 +26,18 @@ const int roles[7][3] = {
 
 } // namespace
 
+void paletteOfStep(int step, int inverted, RGB *pal) {
+    // Role r is shade r in the normal palette and shade 3 - r in the inverted one.
+    auto shadeOf = [inverted](int role) { return shades[inverted ? 3 - role : role]; };
+    for (int i = 0; i < PAL_SIZE; i++) pal[i] = shadeOf(3);
+    for (int e = 1; e <= 3; e++) pal[e] = shadeOf(roles[step][e - 1]);
+}
+
 void setPalState(int step) {
     if (step == palstate && invertpalette == invertstate) return;
     if (step < 0 || step > 6) return;
-    // Role r is shade r in the normal palette and shade 3 - r in the inverted one.
-    auto shadeOf = [](int role) { return shades[invertpalette ? 3 - role : role]; };
     PALETTE pal;
-    for (int i = 0; i < PAL_SIZE; i++) pal[i] = shadeOf(3);
-    for (int e = 1; e <= 3; e++) pal[e] = shadeOf(roles[step][e - 1]);
+    paletteOfStep(step, invertpalette, pal);
     set_palette(pal);
     palstate = step;
     invertstate = invertpalette;

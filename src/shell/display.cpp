@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <cstring>
 
+#include "shell/desktop.h"
 #include "shell/input.h"
 #include "shell/thegame.h"
 
@@ -81,6 +82,8 @@ void present() {
 }
 
 void toggleFullscreen() {
+    // With its window gone the library would wait for ever for the new one to show.
+    if (desktopGone()) return;
     // A mode change puts the library's default palette on the new screen, and the window
     // system's focus leaves the old one, which the library takes for the release of every key.
     // Both are put back as they were, so a fade or a held key goes on as if nothing happened.

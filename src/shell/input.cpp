@@ -36,13 +36,38 @@ void undoCopy(int scancode) {
     key[scancode & 0x7f] = (scancode & 0x80) ? -1 : 0;
 }
 
-// Every press the driver queued passes here when a poll moves it to the keyboard buffer.
+// Every press the driver queued passes here when a poll moves it to the keyboard buffer. F11 is
+// the display's key, not the game's: it is kept out of the buffer, where any key skips the title
+// sequence and counts as a button pressed.
 int notePress(int ascii, int *scancode) {
-    if (*scancode > 0 && *scancode < KEY_MAX && pressed[*scancode] < 255) pressed[*scancode]++;
+    int k = *scancode;
+    if (k > 0 && k < KEY_MAX && pressed[k] < 255) pressed[k]++;
+    if (k == KEY_F11) {
+        *scancode = 0;
+        return 0; // both 0: the library drops it
+    }
     return ascii;
 }
 
+// The focus gone, the library lets go only the keys whose key[] entry is set, and the screens
+// have written 0 into every key they used: such a key would stay down in the driver, and its next
+// press, let go meanwhile in another window, be dropped as a repeat. So every key goes.
+void focusLeft() {
+    for (int k = 0; k < KEY_MAX; k++) _key[k] = 0;
+}
+
+// The focus back: a key let go while another window had it is let go here too. A key held all the
+// while stays up until its next press.
+void focusCame() {
+    char now[KEY_MAX];
+    if (!keysHeld(now)) return;
+    for (int k = 0; k < KEY_MAX; k++)
+        if (!now[k]) _key[k] = 0;
+}
+
 } // namespace
+
+bool (*keysHeld)(char *down) = keysDownNow;
 
 void initInput() {
     initKeySystem();
@@ -96,12 +121,29 @@ void saveHeldKeys() {
 void restoreHeldKeys() {
     // A key let go during the change, F11 itself most often, had its release sent to a window
     // that had lost the focus; left down, its next press would be taken for a repeat and lost.
-    // So only the keys the window system still holds down are put back.
+    // So only the keys the window system still holds down are put back, and the others let go,
+    // even those the library kept down.
     char now[KEY_MAX];
-    bool known = keysDownNow(now);
+    bool known = keysHeld(now);
     for (int k = 0; k < KEY_MAX; k++) {
-        if (!savedDown[k] || (known && !now[k])) continue;
+        if (known && !now[k]) {
+            _key[k] = 0;
+            continue;
+        }
+        if (!savedDown[k]) continue;
         _key[k] = savedDown[k];
         if (savedKey[k]) key[k] = savedKey[k];
     }
+}
+
+void followFocus() {
+    set_display_switch_callback(SWITCH_OUT, focusLeft);
+    set_display_switch_callback(SWITCH_IN, focusCame);
+}
+
+void focusChanged(int in) {
+    if (in)
+        focusCame();
+    else
+        focusLeft();
 }

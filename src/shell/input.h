@@ -19,3 +19,12 @@ void clearKeys();
 // what key[] shows, as they were; a key let go meanwhile shows as up.
 void saveHeldKeys();
 void restoreHeldKeys();
+// After the display-switch mode is set (which forgets them): when the window loses the keyboard's
+// focus every key is let go, the used ones too, and when it comes back, every key the window
+// system says is up; so no key let go in another window stays down, its next press lost.
+void followFocus();
+// What followFocus() has the library call, on the window system's thread: in 0 the focus left,
+// 1 it came back.
+void focusChanged(int in);
+// The window system's word on which keys are held down now (see keysDownNow); a test swaps it.
+extern bool (*keysHeld)(char *down);

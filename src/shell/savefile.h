@@ -10,11 +10,19 @@
 // else 0.
 FILE *openSave(const char *name, int *kept);
 
-// Saves count bytes as the whole of name. A symbolic link is followed and stays a link: its
-// target is replaced. The bytes go to "<target>.tmp", are flushed to disk and renamed onto the
-// target, so that even a power loss leaves the old contents or the new ones, whole; a write
-// that fails leaves the target as it was. Where no temporary can be made or renamed there
-// (a folder that cannot be written) but the target exists and can be written, it is rewritten
-// in place with one write. A target that is not a regular file, or that cannot be written, is
-// left alone.
-void saveWhole(const char *name, const unsigned char *bytes, int count);
+// Keeps in bytes (count of them) what the save file held, got bytes of it (0: no file; a file
+// longer than count shows count + 1), that bytes would otherwise lose: another copy of the game
+// may have saved there since this one read it.
+typedef void (*SaveMerge)(const unsigned char *held, int got, unsigned char *bytes);
+
+// Saves count bytes (64 at most) as the whole of name, after merge (when given) has taken up what
+// name holds: read just before the bytes are written, and again just before they replace it. A
+// file that cannot be read then is left alone, and one that already holds the bytes is not
+// written. A symbolic link is followed and stays a link: its target is replaced. The bytes go to
+// a temporary file of this process's own beside the target ("<target>.<process id>.tmp"), are
+// flushed to disk and renamed onto the target, so that even a power loss leaves the old contents
+// or the new ones, whole; a write that fails leaves the target as it was. Where no temporary can
+// be made or renamed there (a folder that cannot be written) but the target exists and can be
+// written, it is rewritten in place with one write. A target that is not a regular file, or that
+// cannot be written, is left alone.
+void saveWhole(const char *name, const unsigned char *bytes, int count, SaveMerge merge);

@@ -12,6 +12,7 @@
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
+#include "shell/desktop.h"
 #include "shell/display.h"
 #include "shell/input.h"
 
@@ -153,10 +154,14 @@ int tickStep() {
     checkache();
     pollTrack();
     timan60 = 0;
+    int desktop = desktopStep();
+    if (desktop & DESKTOP_GONE) nextProcGame = NULL; // nothing can be shown: end, as on close
     // After the reset above, so that ticks arriving during the mode change are not lost.
     if (key[KEY_F11]) {
         key[KEY_F11] = 0;
         toggleFullscreen();
+    } else if ((desktop & DESKTOP_FULLSCREEN) && !fullscreen) {
+        toggleFullscreen(); // the window manager's fullscreen, shown as F11 shows it
     }
     return transitionStep();
 }
@@ -204,6 +209,7 @@ int initTheGame() {
     if (c.initLibrary() != 0) return fail("Could not init Allegro");
     if (c.installKeyboard() != 0) return fail("Could not init keyboard");
     initInput();
+    initDesktop();
     if (c.setGraphicsMode() != 0) return fail("Could not set graphics mode");
     set_window_title("Panacella");
     // The game starts fully faded out; showing that at once spares the player a black window
@@ -218,6 +224,7 @@ int initTheGame() {
     initParts();
     initSound();
     set_display_switch_mode(SWITCH_BACKGROUND); // keep running behind other windows
+    followFocus();
     set_close_button_callback(instaquit);
     return 1;
 }
@@ -237,6 +244,7 @@ void uninitTheGame() {
     if (buffa) destroy_bitmap(buffa);
     buffa = NULL;
     uninitDisplay();
+    uninitDesktop();
     allegro_exit();
 }
 
@@ -283,4 +291,12 @@ void timan60proc() {
 
 void instaquit() {
     nextProcGame = NULL;
+}
+
+void saveEarned() {
+    if (procGame == procFaithHealing) endChain();
+    raiseache(1); // "QUIT THE GAME"
+    for (int j = 0; j < ACHE_SLOTS; j++)
+        if (newachievements[j]) achievements[j] = 1;
+    saveache();
 }

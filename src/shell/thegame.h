@@ -68,3 +68,7 @@ void beginTheGame(); // the loop's own start: title requested, faded out, slots 
 int gamePass();      // one pass (tick step if a tick arrived, then draw); 0 once the game has ended
 void timan60proc();  // the 60 Hz timer callback: counts ticks and frames only
 void instaquit();    // the window's close-button callback: requests the end of the game
+// When the game cannot go on to its end (the window system gone under it): what was earned is
+// saved at once, as the end would save it: pending achievements and QUIT THE GAME, and a chain
+// held. Then nothing more is to run but the program's exit.
+void saveEarned();

@@ -2,6 +2,7 @@
 // watched through screenshots, its files and the sound it plays (captured by ALSA to a file).
 #include "e2e.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <fstream>
+#include <functional>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,6 +61,9 @@ class Xvfb : public ::testing::Environment {
         start(w, h);
     }
     Display *connection() {
+        // A window that goes while the test looks at it (a game switching modes or ending) fails
+        // the look, which then finds nothing; Xlib's default would end the test program.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         if (!conn) conn = XOpenDisplay(display.c_str());
         if (!conn) throw std::runtime_error("cannot open the test display " + display);
         return conn;
@@ -118,20 +124,58 @@ Display *xdisplay() {
     return xvfb->connection();
 }
 
-unsigned long findWindowNamed(Window w, const char *name) {
-    char *n = NULL;
-    if (XFetchName(xdisplay(), w, &n) && n) {
-        bool match = std::strcmp(n, name) == 0;
-        XFree(n);
-        if (match) return w;
-    }
+// The first window at or below w, depth first, that is what the test looks for; 0 if none.
+unsigned long findWindow(Window w, const std::function<bool(Window)> &is) {
+    if (is(w)) return w;
     Window root, parent, *kids = NULL;
     unsigned int nk = 0;
     if (!XQueryTree(xdisplay(), w, &root, &parent, &kids, &nk)) return 0;
     unsigned long found = 0;
-    for (unsigned int i = 0; i < nk && !found; i++) found = findWindowNamed(kids[i], name);
+    for (unsigned int i = 0; i < nk && !found; i++) found = findWindow(kids[i], is);
     if (kids) XFree(kids);
     return found;
+}
+
+unsigned long findWindowNamed(Window w, const char *name) {
+    return findWindow(w, [name](Window x) {
+        char *n = NULL;
+        bool match = XFetchName(xdisplay(), x, &n) && n && std::strcmp(n, name) == 0;
+        if (n) XFree(n);
+        return match;
+    });
+}
+
+// The window at or below w that names process pid in _NET_WM_PID (any process for -1), or 0.
+unsigned long findWindowOf(Window w, pid_t pid) {
+    Atom netWmPid = XInternAtom(xdisplay(), "_NET_WM_PID", False);
+    return findWindow(w, [netWmPid, pid](Window x) {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char *v = NULL;
+        bool match = XGetWindowProperty(xdisplay(), x, netWmPid, 0, 1, False, XA_CARDINAL, &type,
+                                        &format, &n, &after, &v) == Success &&
+                     v && n == 1 && (pid == -1 || *(const long *)v == (long)pid);
+        if (v) XFree(v);
+        return match;
+    });
+}
+
+// A client message to the root window, as EWMH has pagers and taskbars ask the window manager.
+void askWindowManager(Window w, const char *message, long l0, long l1 = 0, long l2 = 0) {
+    Display *d = xdisplay();
+    XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, message, False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    ev.xclient.data.l[2] = l2;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &ev);
+    XFlush(d);
 }
 
 int run(const std::vector<std::string> &argv) {
@@ -163,7 +207,9 @@ const std::string &testDisplay() {
     return xvfb->display;
 }
 const char *gameBinary() {
-    return PANACELLA_BIN;
+    // Another build of the game may stand in, to measure an older one by the same tests.
+    const char *other = getenv("PANACELLA_GAME");
+    return other && *other ? other : PANACELLA_BIN;
 }
 int runWithDisplay(const std::vector<std::string> &argv) {
     return run(argv);
@@ -270,6 +316,11 @@ Game::Game(const Files &files, const Start &start) {
     std::string root = tmpl;
     dir = root + "/work";
     home = root + "/home";
+    if (!start.folder.empty()) {
+        // Shown to the game through a link, so that the run's own files stay in its root.
+        ownFolder = false;
+        if (symlink(start.folder.c_str(), dir.c_str()) != 0) throw std::runtime_error("symlink");
+    }
     mkdir(dir.c_str(), 0755);
     mkdir(home.c_str(), 0755);
     // The game's mixer hands ALSA unsigned samples (silence is 0x8000); the plug converts them,
@@ -316,7 +367,7 @@ Game::~Game() {
         waitpid(pid, &status, 0);
     }
     std::string root = dir.substr(0, dir.size() - 5);
-    if (!getenv("KEEP_E2E")) run({"rm", "-rf", root});
+    if (!getenv("KEEP_E2E")) run({"rm", "-rf", root}); // a folder given is only linked there
 }
 
 bool Game::running() {
@@ -328,7 +379,14 @@ bool Game::running() {
 bool Game::waitForWindow(double seconds) {
     auto t0 = Clock::now();
     while (since(t0) < seconds && running()) {
-        window = findWindowNamed(DefaultRootWindow(xdisplay()), "Panacella");
+        // This game's own window when it names its process; the one of that name otherwise.
+        window = findWindowOf(DefaultRootWindow(xdisplay()), pid);
+        if (!window) {
+            // A game that names no process (an older build): the window of its name, if that
+            // names no other process either.
+            window = findWindowNamed(DefaultRootWindow(xdisplay()), "Panacella");
+            if (window && findWindowOf(window, -1)) window = 0;
+        }
         if (window) {
             XWindowAttributes a;
             if (XGetWindowAttributes(xdisplay(), window, &a) && a.map_state == IsViewable) {
@@ -442,6 +500,72 @@ void Game::keyUp(const std::string &name) {
     run({"xdotool", "keyup", name});
 }
 
+void activateWindow(unsigned long w) {
+    askWindowManager(w, "_NET_ACTIVE_WINDOW", 2, CurrentTime); // 2: from a pager, obeyed
+}
+
+void Game::activate() {
+    activateWindow(window);
+}
+
+void Game::closeByWindowManager() {
+    askWindowManager(window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+}
+
+void requestWindowState(unsigned long w, bool add, const char *state, const char *other) {
+    Display *d = xdisplay();
+    askWindowManager(w, "_NET_WM_STATE", add ? 1 : 0, (long)XInternAtom(d, state, False),
+                     other ? (long)XInternAtom(d, other, False) : 0);
+}
+
+WindowManager::WindowManager(int screenWidth, int screenHeight) {
+    xvfb->ensureSize(screenWidth, screenHeight);
+    char tmpl[] = "/tmp/panacella-wm-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    home = tmpl;
+    pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        setenv("HOME", home.c_str(), 1);
+        setenv("DISPLAY", testDisplay().c_str(), 1);
+        execlp("openbox", "openbox", "--sm-disable", (char *)NULL);
+        _exit(127);
+    }
+    // It manages windows once it has named itself on the root window.
+    Display *d = xdisplay();
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    auto t0 = Clock::now();
+    while (since(t0) < 10) {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char *v = NULL;
+        bool named = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                        &type, &format, &n, &after, &v) == Success &&
+                     v && n == 1;
+        if (v) XFree(v);
+        if (named) return;
+        if (waitpid(pid, NULL, WNOHANG) == pid) break;
+        sleepMs(50);
+    }
+    ADD_FAILURE() << "the window manager did not start";
+    pid = -1;
+}
+
+WindowManager::~WindowManager() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, NULL, 0);
+        // Its windows go with it; the next window manager must not find its name left.
+        Display *d = xdisplay();
+        XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+        XFlush(d);
+    }
+    if (!home.empty()) run({"rm", "-rf", home});
+}
+
 void Game::close() {
     Display *d = xdisplay();
     XEvent ev;
@@ -474,6 +598,18 @@ std::vector<unsigned char> Game::file(const std::string &name) const {
 
 bool Game::hasFile(const std::string &name) const {
     return access((dir + "/" + name).c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> Game::temporaries() const {
+    std::vector<std::string> found;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) found.push_back(n);
+        }
+        closedir(d);
+    }
+    return found;
 }
 
 bool Game::waitForFile(const std::string &name,

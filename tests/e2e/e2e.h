@@ -37,6 +37,7 @@ class Game {
         std::vector<std::string> command;           // empty: the binary under test
         std::vector<std::string> env;               // "NAME=VALUE" sets, a bare "NAME" unsets
         int screenWidth = 1024, screenHeight = 768; // the test display's size
+        std::string folder = {}; // the working folder, kept afterwards; empty: a fresh one
     };
     // Starts the game in a fresh working folder (with optional files put there first) and its
     // own HOME, whose ALSA configuration writes everything played to sound.raw.
@@ -61,6 +62,11 @@ class Game {
     void keyDown(const std::string &name); // hold
     void keyUp(const std::string &name);
     void close(); // the window's close button (WM_DELETE_WINDOW)
+    // Under a window manager: gives the game's window the focus as a click on it would, and asks
+    // the window manager to close it as its close button does.
+    void activate();
+    void closeByWindowManager();
+    unsigned long windowId() const { return window; } // the game's own top-level window
 
     // Waits for the game to exit; -1 if it had to be killed at the deadline.
     int waitExit(double seconds = 30);
@@ -68,6 +74,8 @@ class Game {
 
     std::vector<unsigned char> file(const std::string &name) const; // empty if missing
     bool hasFile(const std::string &name) const;
+    // Files in the working folder whose names end in ".tmp": a save's temporaries left behind.
+    std::vector<std::string> temporaries() const;
     // Peak absolute 16-bit sample value in the captured sound from byte offset from up to to.
     int soundPeak(size_t from = 0, size_t to = SIZE_MAX) const;
     size_t soundBytes() const;
@@ -81,6 +89,7 @@ class Game {
     pid_t processId() const { return pid; }
 
   private:
+    bool ownFolder = true;
     bool poll(const std::function<Shot()> &take, const std::function<bool(const Shot &)> &pred,
               double seconds);
     pid_t pid = -1;
@@ -88,6 +97,27 @@ class Game {
     bool exited = false;
     unsigned long window = 0;
 };
+
+// A light window manager (openbox) on the test display for as long as this lives, started once
+// it manages windows; without one the game's windows stand on the bare screen.
+class WindowManager {
+  public:
+    // On a display of the size given, which the games started meanwhile must ask for too (a
+    // display of another size is a new server, without it).
+    explicit WindowManager(int screenWidth = 1024, int screenHeight = 768);
+    ~WindowManager();
+    bool running() const { return pid > 0; }
+
+  private:
+    pid_t pid = -1;
+    std::string home;
+};
+
+// Asks the window manager to give window w the focus, as a click on it would.
+void activateWindow(unsigned long w);
+// Asks the window manager, as a pager or a keyboard shortcut would, to add (or remove) the
+// states named (e.g. "_NET_WM_STATE_FULLSCREEN") on window w.
+void requestWindowState(unsigned long w, bool add, const char *state, const char *other = NULL);
 
 // Runs a command with the test display; returns its exit status.
 int runWithDisplay(const std::vector<std::string> &argv);

@@ -7,24 +7,9 @@
 
 namespace {
 
-constexpr int SCREEN_W = 1280, SCREEN_H = 1024;
-constexpr int SCALE = 4, TOP = (SCREEN_H - 240 * SCALE) / 2; // 1280x960, 32 rows above and below
-
-// The whole screen: the picture at 4x between two bands of the background shade, every 4x4 block
-// one of the four shades.
-bool fullscreenPicture(const Shot &s, const ShotPred &picture) {
-    if (s.width != SCREEN_W || s.height != SCREEN_H) return false;
-    if (s.count(4, 0, 0, SCREEN_W - 1, TOP - 1) != SCREEN_W * TOP) return false;
-    if (s.count(4, 0, SCREEN_H - TOP, SCREEN_W - 1, SCREEN_H - 1) != SCREEN_W * TOP) return false;
-    Shot p = s.reduced(0, TOP, SCALE);
-    return p.onlyShades() && picture(p);
-}
-
 TEST(FullscreenE2E, F11OnTheTitleMenuFillsTheScreenAt4xAndGivesTheWindowBack) {
     Bytes record = {5, 1, 0, 0, 0, 0, 0}; // a record the run must leave alone
-    Game::Start big;
-    big.screenWidth = SCREEN_W;
-    big.screenHeight = SCREEN_H;
+    Game::Start big = bigScreen();
     Game g({{"max.dat", record}}, big);
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(skipToMenu(g));
@@ -49,16 +34,15 @@ TEST(FullscreenE2E, F11OnTheTitleMenuFillsTheScreenAt4xAndGivesTheWindowBack) {
     g.close();
     EXPECT_EQ(g.waitExit(30), 0) << g.output();
     EXPECT_EQ(g.file("max.dat"), record);
-    // Launched, a button pressed, and the quit the close button asked for: all saved.
-    EXPECT_EQ(g.file("ache.dat"), acheWith({0, 1, 2}));
+    // Launched and the quit the close button asked for, all saved; F11 is the display's key, no
+    // button of the game's.
+    EXPECT_EQ(g.file("ache.dat"), acheWith({0, 1}));
 }
 
 // The window system takes the focus from the old window at a mode change, which the library takes
 // for the release of every key: a faith-healing chain held through F11 and back must not break.
 TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
-    Game::Start big;
-    big.screenWidth = SCREEN_W;
-    big.screenHeight = SCREEN_H;
+    Game::Start big = bigScreen();
     Game g({}, big);
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(skipToMenu(g));

@@ -18,8 +18,7 @@ void expectSavesWhole(const Game &g, const std::set<int> &unlocked) {
     if (g.hasFile("max.dat")) {
         EXPECT_EQ(g.file("max.dat").size(), 7u);
     }
-    EXPECT_FALSE(g.hasFile("ache.dat.tmp"));
-    EXPECT_FALSE(g.hasFile("max.dat.tmp"));
+    EXPECT_EQ(g.temporaries(), std::vector<std::string>());
 }
 
 // Lets go of space however the test ends, once the game is over: the display outlives it.

@@ -23,7 +23,7 @@ TEST(SaveFileE2E, AFifoInPlaceOfTheAchievementsStallsNothing) {
     struct stat st;
     ASSERT_EQ(lstat((g.dir + "/ache.dat").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
-    EXPECT_FALSE(g.hasFile("ache.dat.tmp"));
+    EXPECT_EQ(g.temporaries(), std::vector<std::string>());
 }
 
 // The user the process with this id runs as, from the Uid line of its status.
@@ -59,7 +59,7 @@ TEST(SaveFileE2E, AnUnreadableSaveComesThroughARunByteForByte) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0u) << "its permissions were changed";
     EXPECT_EQ(g.file("ache.dat"), old); // read as root
-    EXPECT_FALSE(g.hasFile("ache.dat.tmp"));
+    EXPECT_EQ(g.temporaries(), std::vector<std::string>());
 }
 
 } // namespace

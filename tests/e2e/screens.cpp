@@ -147,6 +147,22 @@ bool faithHealingRows(const Shot &s) {
     return s.count(2, 50, 80, 150, 84) > 0 && s.count(2, 160, 80, 260, 84) == 0;
 }
 
+Game::Start bigScreen() {
+    Game::Start big;
+    big.screenWidth = BIG_W;
+    big.screenHeight = BIG_H;
+    return big;
+}
+
+bool fullscreenPicture(const Shot &s, const ShotPred &picture) {
+    constexpr int SCALE = 4, TOP = (BIG_H - 240 * SCALE) / 2; // 1280x960, 32 rows above, below
+    if (s.width != BIG_W || s.height != BIG_H) return false;
+    if (s.count(4, 0, 0, BIG_W - 1, TOP - 1) != BIG_W * TOP) return false;
+    if (s.count(4, 0, BIG_H - TOP, BIG_W - 1, BIG_H - 1) != BIG_W * TOP) return false;
+    Shot p = s.reduced(0, TOP, SCALE);
+    return p.onlyShades() && picture(p);
+}
+
 // ---- flows -----------------------------------------------------------------------------------
 
 namespace {

@@ -53,6 +53,12 @@ bool aftermath(const Shot &s);
 bool rowsSettled(const Shot &s); // every counter row shows its dim zeros and one dark zero
 bool faithHealingRows(const Shot &s);
 
+// Fullscreen on a 1280x1024 display: the whole screen shows the picture at 4x between two bands
+// of the background shade, every 4x4 block one of the four shades, and picture holds of it.
+constexpr int BIG_W = 1280, BIG_H = 1024;
+Game::Start bigScreen(); // a game on such a display
+bool fullscreenPicture(const Shot &s, const ShotPred &picture);
+
 // ---- flows -----------------------------------------------------------------------------------
 // Each one presses keys and waits for what they should bring about; on a miss it records a
 // failure saying what never came and returns false.

@@ -120,7 +120,7 @@ TEST_F(AcheTest, AFailedWriteKeepsTheOldFileAndTheNextCommitSavesEverything) {
     raiseache(5);
     checkache();
     EXPECT_EQ(readFile("ache.dat"), bytesWith({0, 3, 5}));
-    EXPECT_FALSE(fileExists("ache.dat.tmp"));
+    EXPECT_EQ(temporaries(), std::vector<std::string>());
 }
 
 // ---- commits, the counter and the recount

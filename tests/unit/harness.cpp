@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -25,6 +26,7 @@
 #include "shell/thegame.h"
 
 std::vector<std::string> shownMessages;
+void (*duringFsync)() = NULL;
 std::vector<const SAMPLE *> playedSamples;
 
 // The unit tests link with --wrap=play_sample: the game's every sound passes through here.
@@ -54,6 +56,14 @@ void recordMessage(const char *s) {
     shownMessages.push_back(s);
 }
 
+// The keys the test holds down, as the window system would tell.
+bool held[KEY_MAX];
+
+bool testKeysHeld(char *down) {
+    for (int k = 0; k < KEY_MAX; k++) down[k] = held[k];
+    return true;
+}
+
 // A keyboard driver with no device: the library's keyboard code runs as on a desktop, and the
 // tests make the calls a real driver makes for each key event.
 KEYBOARD_DRIVER noKeyboard = {
@@ -69,6 +79,7 @@ class HeadlessGame : public ::testing::Environment {
         install_sound(DIGI_NONE, MIDI_NONE, NULL);
         startupCalls.message = recordMessage;
         keyboard_driver = &noKeyboard;
+        keysHeld = testKeysHeld;
         initInput();
         buffa = create_bitmap_ex(8, 320, 240);
         ASSERT_TRUE(loadResources()) << "the fonts and shared pictures must decode";
@@ -111,8 +122,10 @@ void GameTest::SetUp() {
     ASSERT_EQ(chdir(dir.c_str()), 0);
 
     // Program-start values of everything a test may have changed.
-    for (int k = 0; k < KEY_MAX; k++)
+    for (int k = 0; k < KEY_MAX; k++) {
         if (_key[k]) _handle_key_release(k);
+        held[k] = false;
+    }
     clearKeys();
     clear_keybuf();
     shownMessages.clear();
@@ -181,6 +194,20 @@ void GameTest::keyUp(int k) {
     _handle_key_release(k);
 }
 
+void GameTest::focusOut() {
+    focusChanged(0);
+    for (int k = 0; k < KEY_MAX; k++)
+        if (key[k]) _handle_key_release(k);
+}
+
+void GameTest::focusIn() {
+    focusChanged(1);
+}
+
+void GameTest::keyUpElsewhere(int k) {
+    held[k] = false;
+}
+
 void GameTest::tap(int k, int holdTicks) {
     keyDown(k);
     ticks(holdTicks);
@@ -236,4 +263,16 @@ std::vector<unsigned char> readFile(const char *name) {
 
 bool fileExists(const char *name) {
     return access(name, F_OK) == 0;
+}
+
+std::vector<std::string> temporaries() {
+    std::vector<std::string> found;
+    if (DIR *d = opendir(".")) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0) found.push_back(n);
+        }
+        closedir(d);
+    }
+    return found;
 }

@@ -63,6 +63,13 @@ class GameTest : public ::testing::Test {
     void repeatKey(int k);
     void keyUp(int k);
     void tap(int k, int holdTicks = 1); // down, holdTicks ticks, up
+    // The window's keyboard focus: the library's own doings when it goes (it lets go the keys
+    // whose key[] entry is set) and the input layer's, when it goes and when it comes back. A key
+    // let go meanwhile, in another window, is let go without the driver hearing of it. The
+    // window system's word on which keys are held is always the test's keyDown/keyUp.
+    void focusOut();
+    void focusIn();
+    void keyUpElsewhere(int k);
     // A script of key events and ticks: "+SPACE 60 *SPACE -SPACE 10" presses space, runs 60
     // ticks, repeats it, releases it, runs 10 more. Key names: SPACE ENTER ESC UP DOWN LEFT RIGHT
     // TAB A.
@@ -79,11 +86,16 @@ class GameTest : public ::testing::Test {
 
   private:
     static BITMAP *buffa_();
-    bool held[KEY_MAX] = {};
     std::string oldDir;
 };
+
+// Called, when set, each time a save is flushed to disk (fsync), before the flush: a test stands
+// in another program acting at that moment.
+extern void (*duringFsync)();
 
 // Writes bytes to a file in the working folder; reads a whole file back ("" if missing).
 void writeFile(const char *name, const std::vector<unsigned char> &bytes);
 std::vector<unsigned char> readFile(const char *name);
 bool fileExists(const char *name);
+// The files in the working folder whose names end in ".tmp": a save's temporaries left behind.
+std::vector<std::string> temporaries();

@@ -41,6 +41,7 @@ static std::string fdPath(int fd) {
 extern "C" int __real_fsync(int fd);
 extern "C" int __wrap_fsync(int fd) {
     if (savesTraced) saveTrace.push_back("fsync " + fdPath(fd));
+    if (duringFsync) duringFsync();
     return __real_fsync(fd);
 }
 extern "C" int __real_rename(const char *from, const char *to);
@@ -186,20 +187,20 @@ const SaveFile saveFiles[] = {
          achievements[0] = 1;
          saveache();
      }},
-    // The old record is 2 years; the run then saves 2 seconds (savemax saves what it is given).
+    // The old record is 2 seconds; the run then saves one of 2 years.
     {"max.dat",
-     {0, 0, 0, 0, 0, 2, 0},
+     {2, 0, 0, 0, 0, 0, 0},
      Bytes(7, 0),
-     {2, 0, 0, 0, 0, 0, 0},
-     {2, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 2, 0},
+     {0, 0, 0, 0, 0, 2, 0},
      [] {
          maxYears = maxDays = maxHours = maxMinutes = maxSeconds = 0; // as the screen's entry
          loadmax();
          return recordBytes();
      },
      [] {
-         maxYears = maxDays = maxHours = maxMinutes = 0;
-         maxSeconds = 2;
+         maxDays = maxHours = maxMinutes = maxSeconds = 0;
+         maxYears = 2;
          savemax();
      }},
 };
@@ -212,10 +213,15 @@ enum Route {
     RENAME_REFUSED // the temporary flushed, its rename refused, then the file written in place
 };
 
-std::vector<std::string> traceOf(Route r, const std::string &file) {
+// The temporary file of the process that saves: the save's name, its process id and ".tmp".
+std::string tempOf(const std::string &file, pid_t pid) {
+    return file + "." + std::to_string(pid) + ".tmp";
+}
+
+std::vector<std::string> traceOf(Route r, const std::string &file, pid_t pid) {
     size_t slash = file.rfind('/');
     std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
-    std::string temp = file + ".tmp", rename = "rename " + temp + " " + file;
+    std::string temp = tempOf(file, pid), rename = "rename " + temp + " " + file;
     switch (r) {
     case REPLACED: return {"fsync " + temp, rename, "fsync " + folder};
     case IN_PLACE: return {"fsync " + file};
@@ -300,8 +306,11 @@ struct Case {
 void mustBe(bool ok, const char *what) {
     if (!ok) ADD_FAILURE() << what << ": " << std::strerror(errno);
 }
-std::string named(const SaveFile &f, const char *suffix) {
-    return std::string(f.name) + suffix;
+// The process that will save, started before the case is laid, so that its temporary file's
+// name is known.
+pid_t childPid = 0;
+std::string childTemp(const SaveFile &f) {
+    return tempOf(f.name, childPid);
 }
 std::string inSaves(const SaveFile &f) {
     return std::string("saves/") + f.name;
@@ -370,19 +379,19 @@ const Case fileSystemCases[] = {
     {"the temporary's name taken by a folder: written in place",
      [](const SaveFile &f) {
          put(f.name, f.old, 0644);
-         mustBe(mkdir(named(f, ".tmp").c_str(), 0755) == 0, "mkdir");
+         mustBe(mkdir(childTemp(f).c_str(), 0755) == 0, "mkdir");
      },
      false, true, IN_PLACE, ""},
     {"the temporary's name taken by a link: not written through",
      [](const SaveFile &f) {
          put(f.name, f.old, 0644);
-         mustBe(symlink("elsewhere", named(f, ".tmp").c_str()) == 0, "symlink");
+         mustBe(symlink("elsewhere", childTemp(f).c_str()) == 0, "symlink");
      },
      false, true, IN_PLACE, ""},
     {"the temporary's name taken by a FIFO: not waited on",
      [](const SaveFile &f) {
          put(f.name, f.old, 0644);
-         mustBe(mkfifo(named(f, ".tmp").c_str(), 0644) == 0, "mkfifo");
+         mustBe(mkfifo(childTemp(f).c_str(), 0644) == 0, "mkfifo");
      },
      false, true, IN_PLACE, ""},
     {"a write the disk refuses after 3 bytes: the old save whole, no temporary left",
@@ -399,16 +408,20 @@ struct ChildRun {
 class SaveFileSystems : public GameTest {
   protected:
     // Loads, earns and saves f in a child process: as "nobody" when asked and the tests run as
-    // root (otherwise as the user running them), stopped if it waits 10 s on anything.
-    ChildRun runInChild(const SaveFile &f, const Case &c) {
-        int fds[2];
+    // root (otherwise as the user running them), stopped if it waits 10 s on anything. The case
+    // is laid once the child runs, and before is what the folder then holds.
+    ChildRun runInChild(const SaveFile &f, const Case &c, Snapshot &before) {
+        int fds[2], go[2];
         ChildRun r;
-        if (pipe(fds) != 0) return {"pipe failed", "", {}};
+        if (pipe(fds) != 0 || pipe(go) != 0) return {"pipe failed", "", {}};
         pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
+            close(go[1]);
             signal(SIGALRM, SIG_DFL);
             alarm(10);
+            char ready;
+            if (read(go[0], &ready, 1) != 1) _exit(5);
             if (c.asNobody && geteuid() == 0 &&
                 (setgroups(0, NULL) != 0 || setgid(nobodyGid) != 0 || setuid(nobodyUid) != 0))
                 _exit(2);
@@ -426,6 +439,12 @@ class SaveFileSystems : public GameTest {
             _exit(0);
         }
         close(fds[1]);
+        close(go[0]);
+        childPid = pid;
+        c.lay(f);
+        before = snapshot();
+        if (write(go[1], "g", 1) != 1) r.failed = "the child was not started";
+        close(go[1]);
         std::string got;
         char buf[4096];
         ssize_t n;
@@ -472,15 +491,13 @@ TEST_F(SaveFileSystems, LoadsWhatItCanWithoutWaitingAndNeverLosesASave) {
             if (c.asNobody && root) {
                 ASSERT_EQ(chown(".", nobodyUid, nobodyGid), 0);
             }
-            c.lay(f);
-            Snapshot before = snapshot();
-
-            ChildRun r = runInChild(f, c);
+            Snapshot before;
+            ChildRun r = runInChild(f, c, before);
             chmod(dir.c_str(), 0755); // so that the folder can be cleared whoever runs the tests
             EXPECT_EQ(r.failed, "");
             EXPECT_EQ(r.loaded, hex(c.readsOld ? f.old : f.none)) << "what the run loaded";
             std::string target = std::string(c.folder) + f.name;
-            EXPECT_EQ(r.trace, traceOf(c.route, target)) << "how it reached the disk";
+            EXPECT_EQ(r.trace, traceOf(c.route, target, childPid)) << "how it reached the disk";
             Snapshot expect = before;
             if (c.route != NOTHING) {
                 auto old = before.find(target);

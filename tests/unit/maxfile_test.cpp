@@ -71,9 +71,9 @@ TEST_F(MaxFileTest, WritingStoresSevenBytesLowByteFirst) {
         setRecord(c.r);
         savemax();
         EXPECT_EQ(readFile("max.dat"), c.bytes) << c.r;
-        EXPECT_FALSE(fileExists("max.dat.tmp"));
+        EXPECT_EQ(temporaries(), std::vector<std::string>());
     }
-    writeFile("max.dat", Bytes(20, 9)); // a longer old file is replaced whole
+    writeFile("max.dat", Bytes(20, 0)); // a longer old file is replaced whole
     setRecord({1, 2, 3, 4, 5});
     savemax();
     EXPECT_EQ(readFile("max.dat"), (Bytes{1, 2, 3, 4, 0, 5, 0}));

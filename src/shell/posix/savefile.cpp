@@ -95,8 +95,35 @@ FILE *openSave(const char *name, int *kept) {
     return f;
 }
 
-void saveWhole(const char *name, const unsigned char *bytes, int count) {
-    char path[PATH_MAX], temp[PATH_MAX + sizeof ".tmp"];
+namespace {
+
+constexpr int MAX_SAVE = 64;    // bytes: more than the largest save the game writes
+constexpr int MERGE_ROUNDS = 3; // readings before the replacing, for copies that keep saving
+
+// What name holds now, up to max bytes into buf: how many, 0 for no file, -1 for a file that is
+// there but cannot be read.
+int readNow(const char *name, unsigned char *buf, int max) {
+    int kept;
+    FILE *f = openSave(name, &kept);
+    if (!f) return kept ? -1 : 0;
+    int n = (int)std::fread(buf, 1, (size_t)max, f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? -1 : n;
+}
+
+} // namespace
+
+void saveWhole(const char *name, const unsigned char *given, int count, SaveMerge merge) {
+    if (count > MAX_SAVE) return;
+    unsigned char bytes[MAX_SAVE], disk[MAX_SAVE + 1];
+    std::memcpy(bytes, given, (size_t)count);
+    int got = readNow(name, disk, count + 1);
+    if (got < 0) return; // there, but unreadable: what it holds is unknown
+    if (merge) merge(disk, got, bytes);
+    if (got == count && std::memcmp(disk, bytes, (size_t)count) == 0) return; // holds them already
+
+    char path[PATH_MAX], temp[PATH_MAX + 32];
     if (!followLinks(name, path)) return;
     struct stat st;
     bool exists = lstat(path, &st) == 0;
@@ -104,8 +131,8 @@ void saveWhole(const char *name, const unsigned char *bytes, int count) {
     // Only a regular file is ours to replace, and one made read-only is kept as it is, as the
     // in-place write would.
     if (exists && (!S_ISREG(st.st_mode) || access(path, W_OK) != 0)) return;
-    std::strcpy(temp, path);
-    std::strcat(temp, ".tmp");
+    // Named by the process, so that two copies of the game saving at once never share one.
+    std::snprintf(temp, sizeof temp, "%s.%ld.tmp", path, (long)getpid());
 
     // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO left under the temporary's name is not
     // written through or waited on; nor is anything but a regular file written to.
@@ -121,6 +148,20 @@ void saveWhole(const char *name, const unsigned char *bytes, int count) {
     }
     if (exists) fchmod(fd, st.st_mode & 07777); // the new file keeps the old one's permissions
     bool ok = writeAll(fd, bytes, count) && fsync(fd) == 0;
+    // Another copy of the game may have saved while this save was written and flushed: what the
+    // file holds is read once more just before it is replaced, and taken up.
+    for (int round = 0; ok && merge && round < MERGE_ROUNDS; round++) {
+        unsigned char now[MAX_SAVE + 1], before[MAX_SAVE];
+        int n = readNow(name, now, count + 1);
+        if (n < 0) ok = false;
+        if (!ok || (n == got && std::memcmp(now, disk, (size_t)n) == 0)) break;
+        std::memcpy(disk, now, (size_t)n);
+        got = n;
+        std::memcpy(before, bytes, (size_t)count);
+        merge(disk, got, bytes);
+        if (std::memcmp(before, bytes, (size_t)count) == 0) break;
+        ok = lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes, count) && fsync(fd) == 0;
+    }
     ok = close(fd) == 0 && ok;
     if (!ok) {
         unlink(temp);

@@ -1,0 +1,20 @@
+// The game's window among a desktop's other programs: how the window system knows it, and what
+// those programs do to it (a window manager's fullscreen, a window destroyed under the game).
+#pragma once
+
+// Gives the window, made but not yet shown, the game's name, class, process id and icon, and
+// makes the window system's errors end the game through its fade-out instead of ending the
+// program where it stands. Call once, after the keyboard is installed and before the first
+// screen mode is set.
+void initDesktop();
+// Once per tick pass: what the desktop asked since the last call, DESKTOP_ flags.
+int desktopStep();
+// 1 once the window is gone (destroyed by another program, or the window system itself lost):
+// nothing can be shown any more, and no screen mode is changed.
+int desktopGone();
+void uninitDesktop(); // lets the window system go; a later initDesktop() starts afresh
+
+enum {
+    DESKTOP_FULLSCREEN = 1, // the window manager made the window fullscreen (or maximised it)
+    DESKTOP_GONE = 2,       // the window is gone: the game is to end
+};

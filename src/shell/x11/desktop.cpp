@@ -1,0 +1,188 @@
+// The game's window among a desktop's other programs, on X: its class, process id and icon, a
+// window manager's fullscreen followed, and X errors that end the game instead of the program.
+#include "shell/desktop.h"
+
+#include <allegro.h>
+#include <xalleg.h> // _xwin: the library's connection and its windows
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "shell/icons.h"
+#include "shell/thegame.h"
+
+namespace {
+
+const char *const CLASS_NAME = "panacella", *const CLASS = "Panacella"; // as the desktop entry
+
+std::atomic<int> gone{0};
+
+// A connection of the game's own that watches the window the window manager manages: the
+// library's event loop drops what it does not know, a destroyed window or a changed state among
+// them. Read on the main thread only.
+Display *watch = NULL;
+Window managed = None;
+Atom netWmState = None, stateFullscreen = None, stateMaxVert = None, stateMaxHorz = None;
+bool stateChanged = false;
+bool forgetState = false; // the state that was followed is to go once the window is hidden
+
+// Xlib's default handlers end the program from inside a call the library makes with its lock
+// held; the shutdown that follows then waits on that lock for ever. A window that another
+// program destroyed only fails the library's next drawing, so such an error asks the game to
+// end, through its fade-out and saves, and every error is otherwise let pass.
+int onError(Display *, XErrorEvent *e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) gone = 1;
+    return 0;
+}
+// The connection to the X server lost (the server gone, or the game's client killed in it): no
+// further X call returns, on any thread, and the library's shutdown would wait for ever. What
+// was earned is saved here, on whichever thread met the loss (the others wait in X), and the
+// program ends with its status 0. The watching connection's loss alone is only noted.
+int onIOError(Display *d) {
+    gone = 1;
+    if (d == watch) return 0;
+    static std::atomic<int> ending{0};
+    if (ending.exchange(1) == 0) {
+        saveEarned();
+        _exit(0);
+    }
+    for (;;) pause(); // another thread is saving; it ends the program
+}
+void stayAfterIOError(Display *, void *) {}
+
+Atom atom(Display *d, const char *name) {
+    return XInternAtom(d, name, False);
+}
+
+// The icon in every size, one after the other, each as its width, its height and its pixels:
+// what _NET_WM_ICON holds. Xlib takes 32-bit property values in longs.
+void setIcon(Display *d, Window w) {
+    size_t n = 0;
+    for (int s : iconSizes) n += 2 + (size_t)s * s;
+    long *data = (long *)std::malloc(n * sizeof(long));
+    uint32_t *pixels = (uint32_t *)std::malloc((size_t)iconSizes[ICON_SIZES - 1] *
+                                               iconSizes[ICON_SIZES - 1] * sizeof(uint32_t));
+    size_t at = 0;
+    for (int s : iconSizes) {
+        if (!data || !pixels || !drawIcon(s, pixels)) continue;
+        data[at++] = s;
+        data[at++] = s;
+        for (int i = 0; i < s * s; i++) data[at++] = (long)pixels[i];
+    }
+    if (at > 0)
+        XChangeProperty(d, w, atom(d, "_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                        (unsigned char *)data, (int)at);
+    std::free(data);
+    std::free(pixels);
+}
+
+// Tools that find a window by its process look for its id and the machine it runs on.
+void setProcess(Display *d, Window w) {
+    long pid = (long)getpid();
+    XChangeProperty(d, w, atom(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    (unsigned char *)&pid, 1);
+    char host[HOST_NAME_MAX + 1] = {0};
+    if (gethostname(host, sizeof host - 1) != 0) return;
+    char *list[] = {host};
+    XTextProperty text;
+    if (!XStringListToTextProperty(list, 1, &text)) return;
+    XSetWMClientMachine(d, w, &text);
+    XFree(text.value);
+}
+
+// Whether the window manager now shows the window fullscreen, or maximised both ways.
+bool wmFullscreen() {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char *value = NULL;
+    if (XGetWindowProperty(watch, managed, netWmState, 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &value) != Success)
+        return false;
+    bool full = false, vert = false, horz = false;
+    const long *states = (const long *)value;
+    for (unsigned long i = 0; value && i < count; i++) {
+        full = full || (Atom)states[i] == stateFullscreen;
+        vert = vert || (Atom)states[i] == stateMaxVert;
+        horz = horz || (Atom)states[i] == stateMaxHorz;
+    }
+    if (value) XFree(value);
+    return full || (vert && horz);
+}
+
+} // namespace
+
+void initDesktop() {
+    XSetErrorHandler(onError);
+    XSetIOErrorHandler(onIOError);
+    if (!_xwin.display || _xwin.wm_window == None) return;
+
+    // The library puts its own class back on the window at every mode change; told the game's,
+    // it puts that back instead.
+    xwin_set_window_name(CLASS_NAME, CLASS);
+    XLOCK();
+    Display *d = _xwin.display;
+    managed = _xwin.wm_window;
+    XClassHint hint = {const_cast<char *>(CLASS_NAME), const_cast<char *>(CLASS)};
+    XSetClassHint(d, managed, &hint);
+    setProcess(d, managed);
+    setIcon(d, managed);
+    XFlush(d);
+    XUNLOCK();
+
+    watch = XOpenDisplay(DisplayString(_xwin.display));
+    if (!watch) return;
+    XSetIOErrorExitHandler(watch, stayAfterIOError, NULL);
+    netWmState = atom(watch, "_NET_WM_STATE");
+    stateFullscreen = atom(watch, "_NET_WM_STATE_FULLSCREEN");
+    stateMaxVert = atom(watch, "_NET_WM_STATE_MAXIMIZED_VERT");
+    stateMaxHorz = atom(watch, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    XSelectInput(watch, managed, StructureNotifyMask | PropertyChangeMask);
+    XSelectInput(watch, _xwin.window, StructureNotifyMask);
+    XFlush(watch);
+}
+
+int desktopStep() {
+    if (watch && !gone) {
+        while (XPending(watch) > 0) {
+            XEvent ev;
+            XNextEvent(watch, &ev);
+            if (ev.type == DestroyNotify) {
+                gone = 1;
+            } else if (ev.type == PropertyNotify && ev.xproperty.atom == netWmState) {
+                stateChanged = true;
+            } else if (ev.type == UnmapNotify && ev.xunmap.window == managed && forgetState) {
+                // The game shows fullscreen on a window of its own; this one, hidden meanwhile,
+                // is to come back as a plain window, and a state left on it would be taken up
+                // again when it is shown.
+                XDeleteProperty(watch, managed, netWmState);
+                XFlush(watch);
+                forgetState = false;
+            }
+        }
+    }
+    if (gone) return DESKTOP_GONE;
+    if (!stateChanged) return 0;
+    stateChanged = false;
+    if (!wmFullscreen()) return 0;
+    forgetState = true;
+    return DESKTOP_FULLSCREEN;
+}
+
+int desktopGone() {
+    return gone;
+}
+
+void uninitDesktop() {
+    if (watch) XCloseDisplay(watch);
+    watch = NULL;
+    managed = None;
+    gone = 0;
+    stateChanged = forgetState = false;
+}

@@ -5,10 +5,13 @@ include(GNUInstallDirs)
 # Debian's games policy puts game programs in <prefix>/games; an install into ~/.local may want
 # the launcher in bin instead, which is on the PATH there.
 set(PANACELLA_GAMESDIR games CACHE STRING "Folder under the prefix for the panacella launcher")
-# Software centres fetch the screenshots from where the source tree's docs/ folder is served.
-# The game has no web home yet: the default is a reserved name that claims no one's domain.
+# Software centres link to the home page and fetch the screenshots from where the source tree's
+# docs/ folder is served. The game has no web home yet: the default is a reserved name that
+# claims no one's domain, and the software-centre ID is that name reversed.
 set(PANACELLA_MEDIA_URL "https://example.invalid/panacella/" CACHE STRING
-  "Web address of the source tree, ending in /, for the software-centre screenshots")
+  "Web address of the source tree, ending in /, for the home page and software-centre screenshots")
+set(PANACELLA_DEVELOPER_ID invalid.example)
+set(PANACELLA_APPSTREAM_ID ${PANACELLA_DEVELOPER_ID}.panacella)
 
 set(PANACELLA_SUMMARY "Satirical arcade game about the cures that cure nothing")
 set(CPACK_PACKAGE_CONTACT "Panacella maintainers <maintainers@example.invalid>")
@@ -30,6 +33,33 @@ string(SUBSTRING "${licence}" ${at} -1 licence)
 string(STRIP "${licence}" licence)
 string(REPLACE "\n\n" "\n.\n" licence "${licence}")
 string(REPLACE "\n" "\n " LICENSE_BODY " ${licence}")
+# It names the Debian package, and so the doc folder, of each library the game links to as this
+# machine has it: the releases name some differently (Debian 13 renamed them with a t64 suffix).
+# The compiler finds the library as the linker would; dpkg says which package owns its file.
+function(package_of_library file fallback outvar)
+  set(pkg ${fallback})
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${file}
+    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(IS_ABSOLUTE "${path}")
+    # The development link names the versioned file its runtime package ships; dpkg knows that
+    # file by its folder's last part and its name (the folder itself may be /lib or /usr/lib).
+    get_filename_component(real ${path} REALPATH)
+    get_filename_component(dir ${real} DIRECTORY)
+    get_filename_component(dir ${dir} NAME)
+    get_filename_component(name ${real} NAME)
+    execute_process(COMMAND dpkg-query -S "*/${dir}/${name}"
+      OUTPUT_VARIABLE owner RESULT_VARIABLE st ERROR_QUIET)
+    if(st EQUAL 0 AND owner MATCHES "^([^:, ]+)")
+      set(pkg ${CMAKE_MATCH_1})
+    endif()
+  endif()
+  set(${outvar} ${pkg} PARENT_SCOPE)
+endfunction()
+package_of_library(liballeg.so liballegro4.4 PKG_ALLEGRO)
+package_of_library(libdumb.so libdumb1 PKG_DUMB)
+package_of_library(libaldmb.so libaldmb1 PKG_ALDMB)
+package_of_library(libc.so.6 libc6 PKG_LIBC)
+package_of_library(libX11.so libx11-6 PKG_X11)
 configure_file(${PKG_SRC}/copyright.in ${PKG}/copyright @ONLY)
 
 # The package's long description, one paragraph per blank-line-separated block, is also the
@@ -42,7 +72,8 @@ string(REGEX REPLACE "\n[ \t]*\n[ \t\n]*" "@PARA@" desc "${desc}")
 string(REPLACE "\n" " " desc "${desc}")
 string(REPLACE "@PARA@" "</p>\n    <p>" desc "${desc}")
 set(PANACELLA_DESCRIPTION_XML "    <p>${desc}</p>")
-configure_file(${PKG_SRC}/panacella.metainfo.xml.in ${PKG}/panacella.metainfo.xml @ONLY)
+configure_file(${PKG_SRC}/panacella.metainfo.xml.in ${PKG}/${PANACELLA_APPSTREAM_ID}.metainfo.xml
+  @ONLY)
 
 # Manual page and changelog, compressed as Debian wants them: at the highest level, with no
 # name or time stamp inside, so that the same sources make the same package.
@@ -74,7 +105,8 @@ install(TARGETS panacella RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/panace
 install(PROGRAMS ${PKG}/panacella-launch DESTINATION ${PANACELLA_GAMESDIR} RENAME panacella)
 install(FILES ${PKG_SRC}/panacella.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${PKG}/panacella.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PKG}/${PANACELLA_APPSTREAM_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PKG}/panacella.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PKG}/copyright ${PKG}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game (and, with "test", its tests) needs; skips what is there.
+# As root it installs them; as a user it installs them through sudo when sudo lets it; otherwise
+# it prints the command to run as root and fails, so that nothing is built without them.
+# Names are the unversioned ones that follow each release (Debian 12 and 13).
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config liballegro4-dev libdumb1-dev libaldmb1-dev libx11-dev)
 if [ "${1:-}" = test ]; then
   pkgs+=(util-linux) # setpriv: an end-to-end test runs the game as an unprivileged user
   pkgs+=(openbox) # a light window manager: end-to-end tests run the game under it on their display
-  pkgs+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-xserver-utils x11-utils zlib1g-dev)
+  pkgs+=(googletest libgtest-dev libbenchmark-dev zlib1g-dev xvfb xdotool x11-xserver-utils x11-utils)
+  # The sanitizer build: clang, its sanitizer runtimes, and llvm for the llvm-symbolizer of the
+  # same version, without which every report is only a warning that it cannot be found.
+  pkgs+=(clang libclang-rt-dev llvm)
   # The package check: CPack's shared-library dependencies need dpkg-dev and file; then Debian's
   # package, desktop-entry and software-centre checkers, and man for the manual page.
   pkgs+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
@@ -16,7 +22,17 @@ for p in "${pkgs[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# sudo does not pass the environment through, so the front end is set by env behind it.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null && sudo -v; then
+  sudo=(sudo)
+else
+  echo "deps.sh: cannot install as $(id -un) (no sudo, or sudo refused). As root, run:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+"${sudo[@]}" "${apt[@]}" update -qq
+"${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -130,7 +130,9 @@ TEST_F(InstallE2E, PutsTheGameItsLauncherAndDesktopEntryWhereADesktopLooks) {
 
     // The manual page (compressed), the software-centre metadata and the licence.
     EXPECT_EQ(slurp(prefix + "/share/man/man6/panacella.6.gz").substr(0, 2), "\x1f\x8b");
-    EXPECT_NE(slurp(prefix + "/share/metainfo/panacella.metainfo.xml").find("<id>panacella</id>"),
+    // The metainfo file is named after its reverse-domain ID, as software centres look it up.
+    EXPECT_NE(slurp(prefix + "/share/metainfo/invalid.example.panacella.metainfo.xml")
+                  .find("<id>invalid.example.panacella</id>"),
               std::string::npos);
     EXPECT_NE(slurp(prefix + "/share/doc/panacella/copyright").find("License: Expat"),
               std::string::npos);

@@ -29,8 +29,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 
 # lintian: every tag it prints is shown; an error or a warning fails. Run as root it first warns
-# about that, which is no tag.
-lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' >"$work/lintian.log"
+# about that, which is no tag. Its temporary files (mldbm-elf-*, which it leaves behind) go into
+# the work folder, removed with it.
+mkdir "$work/tmp"
+TMPDIR="$work/tmp" lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' >"$work/lintian.log"
 cat "$work/lintian.log"
 grep -q '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
 
@@ -39,13 +41,19 @@ entry="$root/usr/share/applications/panacella.desktop"
 out="$(desktop-file-validate "$entry" 2>&1)" && [ -z "$out" ] || fail "desktop entry: $out"
 grep -q '^Categories=.*Game;' "$entry" || fail "the desktop entry is not listed under games"
 
-# The software-centre metadata: no error, and no warning but the one its plain ID forces.
-metainfo="$root/usr/share/metainfo/panacella.metainfo.xml"
-appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1
+# The software-centre metadata, one file named after its ID: no error and no warning, the whole
+# tree as well (which is how Debian 13's lintian runs it, and where a file name that is not the
+# ID warns), and a home page (which AppStream 1.0 asks for and 0.16 does not).
+metainfos=("$root"/usr/share/metainfo/*.metainfo.xml)
+metainfo="${metainfos[0]}"
+[ ${#metainfos[@]} -eq 1 ] && [ -f "$metainfo" ] || fail "not one metainfo file: ${metainfos[*]}"
+id="$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")"
+[ "$(basename "$metainfo")" = "$id.metainfo.xml" ] || fail "metainfo file $metainfo is not named after its ID $id"
+{ appstreamcli validate --no-net "$metainfo"; appstreamcli validate-tree --no-net "$root"; } >"$work/appstream.log" 2>&1
 cat "$work/appstream.log"
 grep -q '<component type="desktop-application">' "$metainfo" || fail "not a desktop application"
-grep '^[EW]: ' "$work/appstream.log" | grep -v '^W: panacella:[0-9]*: cid-desktopapp-is-not-rdns ' \
-    | grep -q . && fail "appstreamcli reports errors or unexpected warnings"
+grep -q '^ *<url type="homepage">https\?://[^<]*</url>$' "$metainfo" || fail "the metainfo has no home page"
+grep -Eq '^ *[EW]: ' "$work/appstream.log" && fail "appstreamcli reports errors or warnings"
 
 # The games layout: the launcher in /usr/games, and the game where the launcher looks for it.
 launcher="$root/usr/games/panacella"
@@ -76,8 +84,9 @@ zcat "$root/usr/share/man/man6/panacella.6.gz" | grep -q "^\.TH PANACELLA 6 .*\"
 depends="$(field Depends)"
 echo "Depends: $depends"
 deps="$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')"
+# Debian 13 renamed the libraries with a t64 suffix; either name is the library.
 for lib in liballegro4.4 libdumb1 libaldmb1 libc6; do
-    grep -qx "$lib" <<<"$deps" || fail "Depends lacks $lib"
+    grep -Eqx "${lib//./\\.}(t64)?" <<<"$deps" || fail "Depends lacks $lib"
 done
 for lib in $deps; do
     grep -q "/usr/share/doc/$lib/copyright" "$root/usr/share/doc/panacella/copyright" \

@@ -566,23 +566,26 @@ WindowManager::WindowManager(int screenWidth, int screenHeight) {
         execlp("openbox", "openbox", "--sm-disable", (char *)NULL);
         _exit(127);
     }
-    // It manages windows once it has named itself on the root window.
+    // It names itself on the root window early, before it has loaded its theme and fonts and
+    // manages any window; a game started in between waits on its window being shown. So it counts
+    // as started once it has taken a window of the harness's own into a frame of its own.
     Display *d = xdisplay();
-    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(d, probe);
+    XFlush(d);
     auto t0 = Clock::now();
-    while (since(t0) < 10) {
-        Atom type;
-        int format;
-        unsigned long n = 0, after;
-        unsigned char *v = NULL;
-        bool named = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
-                                        &type, &format, &n, &after, &v) == Success &&
-                     v && n == 1;
-        if (v) XFree(v);
-        if (named) return;
-        if (waitpid(pid, NULL, WNOHANG) == pid) break;
+    bool framed = false;
+    while (!framed && since(t0) < 120) {
+        Window root, parent, *kids = NULL;
+        unsigned int nk = 0;
+        framed = XQueryTree(d, probe, &root, &parent, &kids, &nk) && parent != root;
+        if (kids) XFree(kids);
+        if (framed || waitpid(pid, NULL, WNOHANG) == pid) break;
         sleepMs(50);
     }
+    XDestroyWindow(d, probe);
+    XFlush(d);
+    if (framed) return;
     ADD_FAILURE() << "the window manager did not start";
     pid = -1;
 }

@@ -66,8 +66,10 @@ fetchSources() {
     mkdir -p "$src"
     if (cd "$src" && sha256sum --quiet -c "$win/sources.sha256" >/dev/null 2>&1); then return 0; fi
     local mirror key apt="$cache/apt"
-    mirror="$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null)"
-    key="$(awk '/^Signed-By:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null)"
+    # A machine may have no .sources file at all (a fresh debootstrap has only sources.list):
+    # awk's complaint about the unmatched name must not end the script.
+    mirror="$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)"
+    key="$(awk '/^Signed-By:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)"
     if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
         mirror="$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' \
             /etc/apt/sources.list)"

@@ -58,13 +58,16 @@ const ClockUnit clockUnits[] = {
     {&curDays, 365, &curYears, 12},
 };
 
-// The record file's fields in file order, each 1 or 2 bytes, low byte first.
+// The record file's fields in file order, each 1 or 2 bytes, low byte first, and the largest
+// value play gives each.
 struct RecordField {
     int *value;
     int bytes;
+    int largest;
 };
 const RecordField recordFields[] = {
-    {&maxSeconds, 1}, {&maxMinutes, 1}, {&maxHours, 1}, {&maxDays, 2}, {&maxYears, 2},
+    {&maxSeconds, 1, 59}, {&maxMinutes, 1, 59},      {&maxHours, 1, 23},
+    {&maxDays, 2, 364},   {&maxYears, 2, MAX_YEARS},
 };
 constexpr int RECORD_BYTES = 7; // the size of "max.dat"
 constexpr int RECORD_FIELDS = 5;
@@ -80,6 +83,14 @@ int decodeRecord(const unsigned char *bytes, int got, int *fields) {
         set++;
     }
     return set;
+}
+
+// Whether the first set fields are a chain play could give. One that is not (random bytes, another
+// program's file under the name) is no record, and would be drawn as garbage over the top bar.
+bool recordInRange(const int *fields, int set) {
+    for (int i = 0; i < set; i++)
+        if (fields[i] > recordFields[i].largest) return false;
+    return true;
 }
 
 const char *const hintLines[] = {
@@ -118,14 +129,17 @@ void encodeRecord(const int *fields, unsigned char *bytes) {
 }
 
 // The record only grows: a longer one that another copy of the game saved meanwhile is kept.
-// Chains rank as the game ranks them: years first, then the rest in seconds.
-void keepLongerRecord(const unsigned char *held, int got, unsigned char *bytes) {
+// Chains rank as the game ranks them: years first, then the rest in seconds. A file out of range
+// is left alone.
+bool keepLongerRecord(const unsigned char *held, int got, unsigned char *bytes) {
     int theirs[RECORD_FIELDS] = {0, 0, 0, 0, 0}, ours[RECORD_FIELDS];
-    decodeRecord(held, got < RECORD_BYTES ? got : RECORD_BYTES, theirs);
+    int set = decodeRecord(held, got < RECORD_BYTES ? got : RECORD_BYTES, theirs);
+    if (!recordInRange(theirs, set)) return false;
     decodeRecord(bytes, RECORD_BYTES, ours);
     auto rest = [](const int *f) { return daySeconds(f[3], f[2], f[1], f[0]); };
     if (theirs[4] > ours[4] || (theirs[4] == ours[4] && rest(theirs) > rest(ours)))
         encodeRecord(theirs, bytes);
+    return true;
 }
 
 // Carries every unit over its limit into the next, seconds first. Dividing gives the same clock
@@ -398,7 +412,8 @@ void newResult() {
 }
 
 // A short file sets the fields it covers; a two-byte field cut after its first byte takes that
-// byte alone. Values are taken as they are.
+// byte alone. A field out of its range makes the file one that cannot be read: no field is set,
+// and it is not written over.
 void loadmax() {
     FILE *f = openSave(MAX_FILE, &maxkept);
     if (!f) return;
@@ -407,6 +422,10 @@ void loadmax() {
     std::fclose(f);
     int fields[RECORD_FIELDS];
     int set = decodeRecord(bytes, got, fields);
+    if (!recordInRange(fields, set)) {
+        maxkept = 1;
+        return;
+    }
     for (int i = 0; i < set; i++) *recordFields[i].value = fields[i];
 }
 

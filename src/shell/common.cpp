@@ -38,7 +38,10 @@ void setPalState(int step) {
     if (step < 0 || step > 6) return;
     PALETTE pal;
     paletteOfStep(step, invertpalette, pal);
-    set_palette(pal);
+    // Without waiting for a retrace: the library counts those on its timer, which can fall silent
+    // for the best part of an hour after the process was stopped (see tickclock.cpp), and a
+    // palette step would wait for it, the whole game with it.
+    set_palette_range(pal, 0, PAL_SIZE - 1, FALSE);
     palstate = step;
     invertstate = invertpalette;
 }

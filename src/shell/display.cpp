@@ -118,7 +118,7 @@ void toggleFullscreen() {
     }
 
     shownOn = NULL; // a new screen, even where the library hands out the old address again
-    if (screen) set_palette(pal);
+    if (screen) set_palette_range(pal, 0, PAL_SIZE - 1, FALSE); // no retrace wait: see setPalState
     restoreHeldKeys();
 }
 

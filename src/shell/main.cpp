@@ -3,9 +3,11 @@
 
 #include "shell/thegame.h"
 
+// A start that failed ends with status 1, after its messages, for whatever started the game.
 int main() {
-    if (initTheGame()) startTheGame();
+    int started = initTheGame();
+    if (started) startTheGame();
     uninitTheGame();
-    return 0;
+    return started ? 0 : 1;
 }
 END_OF_MAIN()

@@ -12,8 +12,10 @@ FILE *openSave(const char *name, int *kept);
 
 // Keeps in bytes (count of them) what the save file held, got bytes of it (0: no file; a file
 // longer than count shows count + 1), that bytes would otherwise lose: another copy of the game
-// may have saved there since this one read it.
-typedef void (*SaveMerge)(const unsigned char *held, int got, unsigned char *bytes);
+// may have saved there since this one read it. False when what the file holds is no save the game
+// could have written (a value out of its range): it is then left alone, as a file that cannot be
+// read is.
+typedef bool (*SaveMerge)(const unsigned char *held, int got, unsigned char *bytes);
 
 // Saves count bytes (64 at most) as the whole of name, after merge (when given) has taken up what
 // name holds: read just before the bytes are written, and again just before they replace it. A

@@ -29,7 +29,7 @@ bool beginSave(PendingSave *s, const char *name, const unsigned char *given, int
     std::memcpy(s->bytes, given, (size_t)count);
     s->got = readNow(name, s->disk, count + 1);
     if (s->got < 0) return false;
-    if (merge) merge(s->disk, s->got, s->bytes);
+    if (merge && !merge(s->disk, s->got, s->bytes)) return false;
     return !(s->got == count && std::memcmp(s->disk, s->bytes, (size_t)count) == 0);
 }
 
@@ -42,6 +42,6 @@ int takeUpLaterSaves(PendingSave *s) {
     std::memcpy(s->disk, now, (size_t)n);
     s->got = n;
     std::memcpy(before, s->bytes, (size_t)s->count);
-    s->merge(s->disk, s->got, s->bytes);
+    if (!s->merge(s->disk, s->got, s->bytes)) return -1;
     return std::memcmp(before, s->bytes, (size_t)s->count) != 0;
 }

@@ -17,10 +17,12 @@ struct PendingSave {
 };
 
 // Reads name and takes up what it holds. False when nothing is to be written: count out of range,
-// a file there that cannot be read (what it holds is unknown), or one that holds the bytes already.
+// a file there that cannot be read or that merge refuses (what it holds is unknown), or one that
+// holds the bytes already.
 bool beginSave(PendingSave *s, const char *name, const unsigned char *given, int count,
                SaveMerge merge);
 // Reads name again, just before the replacing: 1 when another copy saved something the bytes
 // did not hold, which they now do (write them again, then ask again, up to MERGE_ROUNDS times);
-// 0 when nothing new is there; -1 when the file cannot be read any more (do not replace it).
+// 0 when nothing new is there; -1 when the file cannot be read or taken up any more (do not
+// replace it).
 int takeUpLaterSaves(PendingSave *s);

@@ -16,7 +16,9 @@
 #include "shell/desktop.h"
 #include "shell/display.h"
 #include "shell/drawkit.h"
+#include "shell/hostos.h"
 #include "shell/input.h"
+#include "shell/tickclock.h"
 
 BITMAP *buffa = NULL;
 FONT *sfont = NULL;
@@ -66,8 +68,13 @@ BITMAP *realCreateBuffer() {
 int realInstallTick() {
     return install_int_ex(timan60proc, BPS_TO_TIMER(TICKS_PER_SECOND));
 }
-int realInstallSound() {
+int installSoundNow() {
     return install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL);
+}
+// With no sound device the library goes on silently, as it should, after ALSA has listed every
+// device it could not open; that list is shown only when the sound cannot start at all.
+int realInstallSound() {
+    return quietUnlessFailed(installSoundNow);
 }
 void realMessage(const char *s) {
     allegro_message("%s\n", s);
@@ -247,6 +254,7 @@ int loadResources() {
 int initTheGame() {
     const StartupCalls &c = startupCalls;
     if (c.initLibrary() != 0) return fail("Could not init Allegro");
+    initEndRequests(); // after the library, which sets handlers of its own
     if (c.installKeyboard() != 0) return fail("Could not init keyboard");
     initInput();
     initDesktop();
@@ -286,6 +294,7 @@ void uninitTheGame() {
     uninitDisplay();
     uninitDesktop();
     allegro_exit();
+    initEndRequests(); // the library put back the handlers it found; the saves are done anyway
 }
 
 void beginTheGame() {
@@ -295,7 +304,7 @@ void beginTheGame() {
     setPalState(6);
     setSndState(6);
     destroySlots(30);
-    timan60 = 0;
+    resetTicks();
     timerblink = 0;
     transi = 0;
     fadecounter = FADE_STEP_TICKS;
@@ -308,8 +317,10 @@ void beginTheGame() {
 }
 
 int gamePass() {
+    // A logout, a hang-up or Ctrl+C: the game ends as the close button ends it.
+    if (endRequested()) instaquit();
     // Any number of ticks since the last pass make one tick pass; none is made up later.
-    if (timan60.exchange(0) != 0) timerblink = 1;
+    if (tickDue()) timerblink = 1;
     if (timerblink && !tickStep()) return 0;
     drawStep();
     timerblink = 0;
@@ -324,6 +335,10 @@ void startTheGame() {
 
 void timan60proc() {
     timan60++;
+    countFrames();
+}
+
+void countFrames() {
     if (++tcx > 59) {
         tcx -= 60;
         cfps = tfps.load();

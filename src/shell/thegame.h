@@ -68,6 +68,7 @@ void beginTheGame(); // the loop's own start: title requested, faded out, slots 
                      // achievements read
 int gamePass();      // one pass (tick step if a tick arrived, then draw); 0 once the game has ended
 void timan60proc();  // the 60 Hz timer callback: counts ticks and frames only
+void countFrames();  // a tick's part in the frame counter: each 60th takes the second's passes
 void instaquit();    // the window's close-button callback: requests the end of the game
 // When the game cannot go on to its end (the window system gone under it): what was earned is
 // saved at once, as the end would save it: pending achievements and QUIT THE GAME, and a chain

@@ -164,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Moments, CloseE2E, ::testing::ValuesIn(closeCases),
 
 // ---- no sound device ------------------------------------------------------------------------
 
-// With an empty ALSA configuration there is no PCM device at all: the game runs silent.
-TEST(NoSoundE2E, PlaysSilentlyAndExitsOnClose) {
+// With an empty ALSA configuration there is no PCM device at all: the game runs silent, and
+// says nothing of the devices the sound library tried, as nothing the player must know happened.
+TEST(NoSoundE2E, PlaysSilentlyAndQuietlyAndExitsOnClose) {
     Game g({}, {{}, {"ALSA_CONFIG_PATH=/dev/null"}});
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(skipToMenu(g)) << g.output(); // the title music has started by now
@@ -173,9 +174,7 @@ TEST(NoSoundE2E, PlaysSilentlyAndExitsOnClose) {
     PRESS(g, "Return", mainPageOnNewGame, "main page again");
     g.close();
     ASSERT_EQ(g.waitExit(15), 0) << g.output();
-    EXPECT_NE(g.output().find("Unknown PCM default"), std::string::npos)
-        << "ALSA found a device after all:\n"
-        << g.output();
+    EXPECT_EQ(g.output(), "");
     EXPECT_EQ(g.soundBytes(), 0u);
     expectSavesWhole(g, {0, 1, 2, 3});
 }

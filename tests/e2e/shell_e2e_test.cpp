@@ -19,7 +19,8 @@ TEST(ShellE2E, OpensOneWindowOfTheFourShadesAndClosesOnRequest) {
     EXPECT_EQ(g.waitExit(30), 0) << g.output();
 }
 
-TEST(ShellE2E, WithoutADisplayItSaysSoAndExitsCleanly) {
+// A start that fails says why and ends with a status that says so to whatever started it.
+TEST(ShellE2E, WithoutADisplayItSaysSoAndExitsWithStatus1) {
     char tmpl[] = "/tmp/panacella-nodisplay-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string dir = tmpl;
@@ -27,7 +28,7 @@ TEST(ShellE2E, WithoutADisplayItSaysSoAndExitsCleanly) {
                       gameBinary() + " > out.txt 2>&1";
     int st = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(WEXITSTATUS(st), 1);
     FILE *f = std::fopen((dir + "/out.txt").c_str(), "r");
     ASSERT_NE(f, nullptr);
     char buf[4096] = {};

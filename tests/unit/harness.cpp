@@ -24,8 +24,10 @@
 #include "shell/common.h"
 #include "shell/input.h"
 #include "shell/thegame.h"
+#include "shell/tickclock.h"
 
 std::vector<std::string> shownMessages;
+int64_t fakeNow = 1000000000000; // any start will do; it only ever goes forwards
 void (*duringFsync)() = NULL;
 std::vector<const SAMPLE *> playedSamples;
 
@@ -80,6 +82,7 @@ class HeadlessGame : public ::testing::Environment {
         startupCalls.message = recordMessage;
         keyboard_driver = &noKeyboard;
         keysHeld = testKeysHeld;
+        clockNow = [] { return fakeNow; };
         initInput();
         buffa = create_bitmap_ex(8, 320, 240);
         ASSERT_TRUE(loadResources()) << "the fonts and shared pictures must decode";

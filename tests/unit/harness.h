@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ class GameTest : public ::testing::Test {
     static BITMAP *buffa_();
     std::string oldDir;
 };
+
+// The game's monotonic clock, in nanoseconds: it stands still unless a test moves it on, so that
+// only the ticks a test gives reach the loop.
+extern int64_t fakeNow;
 
 // Called, when set, each time a save is flushed to disk (fsync), before the flush: a test stands
 // in another program acting at that moment.

@@ -3,15 +3,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../artsource.h"
 #include "assets/smoothie.h"
 #include "shell/thegame.h"
 
@@ -26,57 +23,6 @@ TEST(Smoothie, FlavoursOutsideTheCatalogueGiveNothing) {
 
 TEST(Smoothie, EveryFlavourHasBuiltInData) {
     for (int f = 0; f < 25; f++) EXPECT_NE(flavourData[f], nullptr) << "flavour " << f;
-}
-
-// An asset as its artist drew it, read from its source under assets/: a grid of rows, '.' for
-// nothing (colour 0) and '1'..'4' for a shade in a picture, '#' for ink in a glyph.
-struct Drawn {
-    int flavour = -1;
-    int w = 0, h = 0;
-    std::vector<std::string> rows;                   // a picture's
-    std::map<char, std::vector<std::string>> glyphs; // a font's, by character
-};
-
-Drawn readSource(const std::string &path) {
-    Drawn d;
-    std::ifstream in(path);
-    std::string line;
-    std::vector<std::string> *into = &d.rows;
-    while (std::getline(in, line)) {
-        // Comments start with '#', and so do glyph rows, which hold nothing but '#' and '.'.
-        bool row = line.find_first_not_of("#.1234") == std::string::npos;
-        if (line.empty() || (line[0] == '#' && !row)) continue;
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "flavour") {
-            words >> d.flavour;
-        } else if (word == "size" || word == "glyph") {
-            words >> d.w >> d.h;
-        } else if (word == ":") {
-            char c = 0;
-            words >> c;
-            into = &d.glyphs[c];
-        } else {
-            into->push_back(line);
-        }
-    }
-    return d;
-}
-
-std::vector<std::string> sourcesIn(const std::string &folder, const std::string &suffix) {
-    std::vector<std::string> paths;
-    std::string dir = std::string(PANACELLA_ASSETS) + "/" + folder;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > suffix.size() &&
-                n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
-                paths.push_back(dir + "/" + n);
-        }
-        closedir(d);
-    }
-    return paths;
 }
 
 struct FontCase {

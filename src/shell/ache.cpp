@@ -55,18 +55,9 @@ struct Threshold {
 };
 const Threshold thresholds[] = {{14, 21}, {18, 22}, {22, 23}};
 
-// The game writes a slot as 0 or 255 and nothing else: a file holding another value in its slots
-// (random bytes, another program's file under the name) is no achievement file, and is treated
-// as one that cannot be read.
-bool slotsWhole(const unsigned char *bytes, int got) {
-    for (int i = 0; i < got && i < ACHE_SLOTS; i++)
-        if (bytes[i] != 0 && bytes[i] != 255) return false;
-    return true;
-}
-
-// Slots are only ever unlocked: one that another copy of the game saved meanwhile stays so.
+// Slots are only ever unlocked: one that another copy of the game saved meanwhile stays so. Any
+// byte the file holds is a slot's value, so it never refuses one.
 bool keepUnlocked(const unsigned char *held, int got, unsigned char *bytes) {
-    if (!slotsWhole(held, got)) return false;
     for (int i = 0; i < got && i < ACHE_SLOTS; i++)
         if (held[i]) bytes[i] = 255;
     return true;
@@ -91,17 +82,14 @@ void countache() {
         if (n >= t.count) raiseache(t.slot);
 }
 
-// A short file sets the slots it covers; bytes past the last slot are not read.
 void loadache() {
     if (FILE *f = openSave(ACHE_FILE, &achekept)) {
-        unsigned char bytes[ACHE_SLOTS];
-        int got = (int)std::fread(bytes, 1, ACHE_SLOTS, f);
-        std::fclose(f);
-        if (slotsWhole(bytes, got)) {
-            for (int i = 0; i < got; i++) achievements[i] = bytes[i] != 0;
-        } else {
-            achekept = 1;
+        for (int i = 0; i < ACHE_SLOTS; i++) {
+            int c = std::fgetc(f);
+            if (c == EOF) break;
+            achievements[i] = c != 0;
         }
+        std::fclose(f);
     }
     countache();
 }

@@ -10,7 +10,7 @@ extern const char *const achedesc[ACHE_DESCRIBED]; // descriptions of slots 0..2
 extern int achecounter;     // ticks left of the notice, 0..120; 0 = no notice
 extern int achemastercount; // unlocked slots at the last recount, 0..30
 extern int bonuslocked;     // 1 until a recount first sees 10 or more unlocked slots
-extern int achekept; // 1 = "ache.dat" was there at start but unreadable or not 0/255: never saved
+extern int achekept;        // 1 = "ache.dat" was there at start but could not be read: never saved
 
 void raiseache(int n); // raises slot n: pending if not yet unlocked; the loop commits it
 void countache();      // recount; raises 7, 21, 22, 23 at 10, 14, 18, 22 unlocked

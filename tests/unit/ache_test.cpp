@@ -39,8 +39,8 @@ TEST_F(AcheTest, AFirstRunSavesLaunchedTheGameOnceTheTitleHasFadedIn) {
     EXPECT_TRUE(textShown(sfont, "LAUNCHED THE GAME", 160, 211, 2));
 }
 
-// What a file unlocks: a byte 255; a short file leaves the rest locked; bytes past the 30th are
-// ignored, whatever they hold.
+// What a file unlocks: any non-zero byte; a short file leaves the rest locked; bytes past the
+// 30th are ignored.
 TEST_F(AcheTest, ReadingTheFile) {
     struct Case {
         std::vector<unsigned char> bytes;
@@ -48,11 +48,11 @@ TEST_F(AcheTest, ReadingTheFile) {
         std::vector<int> unlocked;
     } cases[] = {
         {{}, 0, {}},
-        {{255, 0, 255}, 2, {0, 2}},
-        {bytesWith({29}), 1, {29}},
+        {{255, 0, 7}, 2, {0, 2}},
+        {bytesWith({29}, 1), 1, {29}},
         {[] {
              auto b = bytesWith({3});
-             b.push_back(7);
+             b.push_back(255);
              return b;
          }(),
          1,
@@ -70,37 +70,21 @@ TEST_F(AcheTest, ReadingTheFile) {
     }
 }
 
-// The game writes a slot as 0 or 255 only. A file with any other value in its slots is no
-// achievement file (random bytes, another program's file): it unlocks nothing, and like a file
-// that cannot be read it is never written over, though the run earns achievements of its own.
-TEST_F(AcheTest, AFileWithASlotNeither0Nor255UnlocksNothingAndIsNeverWrittenOver) {
-    const std::vector<unsigned char> cases[] = {
-        std::vector<unsigned char>(30, 1),
-        bytesWith({0, 1, 2, 3, 4, 5, 6, 8, 9, 10}, 9),
-        [] {
-            auto b = bytesWith({0, 4});
-            b[29] = 254;
-            return b;
-        }(),
-        {255, 255, 128}, // short: the slots it has decide
-    };
-    for (const auto &bytes : cases) {
-        SCOPED_TRACE(testing::PrintToString(bytes));
-        resetProgramState();
-        writeFile("ache.dat", bytes);
-        startGame();
-        EXPECT_EQ(achemastercount, 0);
-        ASSERT_GE(untilInputAccepted(), 0);
-        replay("+SPACE 1 -SPACE 1 +DOWN 1 -DOWN 1 +ENTER 1 -ENTER 200");
-        EXPECT_EQ(achievements[0], 1) << "the run earns all the same";
-        EXPECT_EQ(readFile("ache.dat"), bytes);
-    }
+TEST_F(AcheTest, ThirtyBytesOfOneAreAllUnlockedAndTheFileIsNeverRewritten) {
+    std::vector<unsigned char> ones(30, 1);
+    writeFile("ache.dat", ones);
+    startGame();
+    EXPECT_EQ(achemastercount, 30);
+    untilInputAccepted();
+    replay("+SPACE 1 -SPACE 1 +DOWN 1 -DOWN 1 +ENTER 1 -ENTER 200");
+    EXPECT_EQ(achecounter, 0);
+    EXPECT_EQ(readFile("ache.dat"), ones);
 }
 
 // Ten slots unlocked without slot 7: the recount at start-up raises it, the first tick commits
 // and saves it, and its notice runs unseen while the title waits fully faded out.
 TEST_F(AcheTest, TenUnlockedWithoutSevenRaiseItAtStartUp) {
-    writeFile("ache.dat", bytesWith({0, 1, 2, 3, 4, 5, 6, 8, 9, 10}));
+    writeFile("ache.dat", bytesWith({0, 1, 2, 3, 4, 5, 6, 8, 9, 10}, 9));
     startGame();
     EXPECT_EQ(achemastercount, 10);
     EXPECT_EQ(newachievements[7], 1);

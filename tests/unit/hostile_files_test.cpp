@@ -85,14 +85,6 @@ Chain chainOf(long y, uint32_t d, uint32_t h, uint32_t m, uint32_t s) {
     return {y, ((d * 24 + h) * 60 + m) * 60 + s};
 }
 
-// Whether a file's slots are all 0 or 255, the only values the game writes: else it is no
-// achievement file, and is read as one that cannot be.
-bool acheWhole(const Bytes &b) {
-    for (size_t i = 0; i < b.size() && i < ACHE_SLOTS; i++)
-        if (b[i] != 0 && b[i] != 255) return false;
-    return true;
-}
-
 // Whether the fields a record file covers are in the ranges play gives: else it is no record.
 bool recordInRange(const Bytes &b) {
     auto at = [&](size_t i) { return i < b.size() ? (int)b[i] : 0; };
@@ -114,32 +106,20 @@ class HostileFiles : public GameTest {
     }
 };
 
-// Each length twice: slots of 0 and 255 only, as the game writes them, and any bytes at all,
-// which make no achievement file and are left as they are.
 TEST_F(HostileFiles, AcheFilesOfEveryLengthReadAsFarAsTheyGo) {
     std::mt19937 rng(7);
     for (size_t len = 0; len <= 64; len++) {
-        for (bool whole : {true, false}) {
-            TearDown();
-            SetUp();
-            std::vector<unsigned char> bytes = randomBytes(rng, len);
-            if (whole)
-                for (auto &b : bytes) b = b ? 255 : 0;
-            bool read = acheWhole(bytes);
-            writeFile("ache.dat", bytes);
-            startGame();
-            for (size_t i = 0; i < ACHE_SLOTS; i++)
-                ASSERT_EQ(achievements[i], read && i < len && bytes[i] != 0)
-                    << "length " << len << " slot " << i;
-            ticksUntil([] { return achecounter == 0 && acceptinput; }, 2000);
-            if (read) {
-                long size = fileSize("ache.dat");
-                EXPECT_TRUE(size == (long)len || size == 30)
-                    << "length " << len << " became " << size;
-            } else {
-                EXPECT_EQ(readFile("ache.dat"), bytes) << "length " << len;
-            }
-        }
+        TearDown();
+        SetUp();
+        std::vector<unsigned char> bytes = randomBytes(rng, len);
+        writeFile("ache.dat", bytes);
+        startGame();
+        for (size_t i = 0; i < ACHE_SLOTS; i++)
+            ASSERT_EQ(achievements[i], i < len && bytes[i] != 0)
+                << "length " << len << " slot " << i;
+        ticksUntil([] { return achecounter == 0 && acceptinput; }, 2000);
+        long size = fileSize("ache.dat");
+        EXPECT_TRUE(size == (long)len || size == 30) << "length " << len << " became " << size;
     }
 }
 
@@ -180,11 +160,11 @@ TEST_F(HostileFiles, HugeFilesAreReadOnlyAsFarAsNeeded) {
     writeFile("ache.dat", big);
     writeFile("max.dat", big);
     startGame();
-    bool acheRead = acheWhole(big), maxRead = recordInRange(Bytes(big.begin(), big.begin() + 7));
-    for (int i = 0; i < ACHE_SLOTS; i++) EXPECT_EQ(achievements[i], acheRead && big[i] != 0);
+    bool maxRead = recordInRange(Bytes(big.begin(), big.begin() + 7));
+    for (int i = 0; i < ACHE_SLOTS; i++) EXPECT_EQ(achievements[i], big[i] != 0);
     playFaithHealing();
     long ache = fileSize("ache.dat"), max = fileSize("max.dat");
-    EXPECT_TRUE(ache == 1 << 20 || (acheRead && ache == 30));
+    EXPECT_TRUE(ache == 1 << 20 || ache == 30);
     EXPECT_TRUE(max == 1 << 20 || (maxRead && max == 7));
 }
 

@@ -5,6 +5,7 @@
 # each step took.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$here/scripts/lib.sh"
 triplet=x86_64-w64-mingw32
 start=$SECONDS
 took() { echo "windows stage: $1 after $((SECONDS - start)) s"; }
@@ -57,8 +58,7 @@ took "built the tests"
 
 # One Wine prefix for every run, made once and kept beside the build.
 export WINEPREFIX="$here/build-windows/wineprefix"
-export WINELOADER="$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine)"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wineEnv
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     env -u DISPLAY timeout 300 "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
     timeout 60 wineserver -w || true

@@ -1,6 +1,6 @@
 # What the build and test scripts share, sourced by them (bash): installing Debian packages,
 # finding this machine's Debian mirror, fetching Debian source tarballs, the 64-bit Wine loader,
-# and the bookkeeping of a run made of stages. It defines functions and sets nothing else.
+# and the bookkeeping of a run made of stages. It defines functions, and the stages' record.
 
 # missingPackages <package>...: prints, one a line, those of the packages dpkg has not installed.
 missingPackages() {

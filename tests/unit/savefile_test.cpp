@@ -167,6 +167,7 @@ TEST_F(SaveSequence, AnotherCopySavingAtEveryFlushIsFollowedThreeRoundsThenTheSa
     };
     auto keepBoth = [](const unsigned char *held, int got, unsigned char *bytes) {
         for (int i = 0; i < got && i < 30; i++) bytes[i] |= held[i];
+        return true;
     };
     Bytes ours(30, 0);
     ours[29] = 255;

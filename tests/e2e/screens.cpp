@@ -129,7 +129,7 @@ bool cursorOn(const Shot &s, const Menu &m, int k) {
     if (!line || cur.empty()) return false;
     int size = (int)cur.size(), h = textHeight(LARGE);
     bool left = false, right = false;
-    for (Spot c : findAll(s, cur, 0, line.y - size / 2, line.y + h - size / 2, false)) {
+    for (Spot c : findAll(s, cur, 0, line.y - size / 2, line.y + h - 1 - size / 2, false)) {
         left = left || c.x + size <= line.x;
         right = right || c.x >= line.x + textWidth(LARGE, m[k]);
     }

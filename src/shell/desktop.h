@@ -13,6 +13,8 @@ int desktopStep();
 // nothing can be shown any more, and no screen mode is changed.
 int desktopGone();
 void uninitDesktop(); // lets the window system go; a later initDesktop() starts afresh
+// After a picture is sent to the screen: has the window system show it now.
+void showSentPicture();
 
 enum {
     DESKTOP_FULLSCREEN = 1, // the window manager made the window fullscreen (or maximised it)

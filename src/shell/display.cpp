@@ -83,6 +83,7 @@ void present() {
     int rows = bottom - top + 1;
     stretch_blit(buffa, screen, 0, top, PIC_W, rows, picx, picy + top * picscale, PIC_W * picscale,
                  rows * picscale);
+    showSentPicture();
     if (!shown) shown = create_bitmap_ex(8, PIC_W, PIC_H);
     if (!shown) return;
     blit(buffa, shown, 0, top, 0, top, PIC_W, rows);

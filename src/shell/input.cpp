@@ -81,6 +81,7 @@ void initInput() {
 
 void readKeys() {
     if (!owned) return;
+    takeKeyEvents();
     // Which keys are down is taken before the queue is emptied: a press that comes in between
     // is then seen as a tap now and as held from the next tick on, never as two presses.
     char down[KEY_MAX];

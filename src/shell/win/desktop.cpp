@@ -15,3 +15,6 @@ int desktopGone() {
 }
 
 void uninitDesktop() {}
+
+// The library's DirectDraw blits reach the window as they are made: nothing waits to be sent.
+void showSentPicture() {}

@@ -179,6 +179,15 @@ int desktopGone() {
     return gone;
 }
 
+// Xlib keeps the picture in its output buffer until the library's background thread flushes it,
+// every 10 ms: most of a tick between a press shown and the player seeing it.
+void showSentPicture() {
+    if (!_xwin.display) return;
+    XLOCK();
+    XFlush(_xwin.display);
+    XUNLOCK();
+}
+
 void uninitDesktop() {
     if (watch) XCloseDisplay(watch);
     watch = NULL;

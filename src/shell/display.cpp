@@ -23,7 +23,7 @@ int realSetMode(int card, int w, int h) {
     return set_gfx_mode(card, w, h, 0, 0);
 }
 int realDesktopSize(int *w, int *h) {
-    return get_desktop_resolution(w, h);
+    return screenSize(w, h);
 }
 
 // What the screen shows now: a copy of the picture last sent and its palette. Most passes draw
@@ -45,6 +45,26 @@ void backToWindow() {
     for (int attempt = 0; attempt < 2; attempt++)
         if (displayCalls.setMode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H) == 0) return;
     nextProcGame = NULL;
+}
+
+// To fullscreen at w x h, or to the window when w is 0.
+void changeMode(int w, int h) {
+    // A mode change puts the library's default palette on the new screen, and the window
+    // system's focus leaves the old one, which the library takes for the release of every key.
+    // Both are put back as they were, so a fade or a held key goes on as if nothing happened.
+    // The close button's callback and the display-switch mode survive a mode change.
+    PALETTE pal;
+    get_palette(pal);
+    saveHeldKeys();
+    if (w == 0)
+        backToWindow();
+    else if (displayCalls.setMode(GFX_AUTODETECT_FULLSCREEN, w, h) == 0)
+        fullscreen = 1;
+    else
+        backToWindow();
+    shownOn = NULL; // a new screen, even where the library hands out the old address again
+    if (screen) set_palette(pal);
+    restoreHeldKeys();
 }
 
 } // namespace
@@ -98,29 +118,17 @@ int pictureOnScreen() {
 void toggleFullscreen() {
     // With its window gone the library would wait for ever for the new one to show.
     if (desktopGone()) return;
-    // A mode change puts the library's default palette on the new screen, and the window
-    // system's focus leaves the old one, which the library takes for the release of every key.
-    // Both are put back as they were, so a fade or a held key goes on as if nothing happened.
-    // The close button's callback and the display-switch mode survive a mode change.
-    PALETTE pal;
-    get_palette(pal);
-    saveHeldKeys();
-
+    // The screen's size as it is now, not as it was at start-up: the display keeps its mode.
     int w = 0, h = 0;
-    if (fullscreen) {
-        backToWindow();
-    } else {
-        // The desktop's own resolution: the display keeps its mode.
-        if (displayCalls.desktopSize(&w, &h) != 0) return;
-        if (displayCalls.setMode(GFX_AUTODETECT_FULLSCREEN, w, h) == 0)
-            fullscreen = 1;
-        else
-            backToWindow();
-    }
+    if (!fullscreen && displayCalls.desktopSize(&w, &h) != 0) return;
+    changeMode(w, h);
+}
 
-    shownOn = NULL; // a new screen, even where the library hands out the old address again
-    if (screen) set_palette(pal);
-    restoreHeldKeys();
+void followScreenSize() {
+    if (!fullscreen || !screen || desktopGone()) return;
+    int w = 0, h = 0;
+    if (displayCalls.desktopSize(&w, &h) != 0 || (w == screen->w && h == screen->h)) return;
+    changeMode(w, h);
 }
 
 void uninitDisplay() {

@@ -21,11 +21,14 @@ int pictureOnScreen();
 // desktop that refuses fullscreen leaves the game in its window; when no window can be had
 // again either, the game is asked to end, which it does through its fade-out and saves.
 void toggleFullscreen();
+// The screen changed its size: in fullscreen the picture moves to a screen of the new size, at
+// the largest whole scale that fits it, as F11 would show it; in the window nothing changes.
+void followScreenSize();
 void uninitDisplay(); // releases the copy of the picture last sent
 
 // The library calls the switch makes, so that a test can stand in a screen or refuse a mode.
 struct DisplayCalls {
     int (*setMode)(int card, int w, int h); // set_gfx_mode; 0 on success
-    int (*desktopSize)(int *w, int *h);     // get_desktop_resolution; 0 on success
+    int (*desktopSize)(int *w, int *h);     // screenSize: the size now; 0 on success
 };
 extern DisplayCalls displayCalls; // the real calls unless a test swaps them

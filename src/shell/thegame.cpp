@@ -166,6 +166,8 @@ int tickStep() {
         toggleFullscreen();
     } else if ((desktop & DESKTOP_FULLSCREEN) && !fullscreen) {
         toggleFullscreen(); // the window manager's fullscreen, shown as F11 shows it
+    } else if (desktop & DESKTOP_RESIZED) {
+        followScreenSize();
     }
     return transitionStep();
 }

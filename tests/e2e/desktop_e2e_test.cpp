@@ -115,10 +115,11 @@ TEST(DesktopE2E, AKeyLetGoInAnotherWindowActsOnItsNextPress) {
         g, "Down", [](const Shot &s) { return cursorOnRow(s, 2); }, "cursor on EXIT");
 }
 
-// F11 tapped quickly, 40 times in a row, each tap as soon as the last switch shows: every one
-// switches. Its release mostly comes while the switch is under way, when no window of the game's
-// has the keyboard.
+// F11 tapped quickly, 40 times in a row, each tap as soon as the last switch shows, on a busy
+// machine: every one switches. Its release mostly comes while the switch is under way, when no
+// window of the game's has the keyboard.
 TEST_F(OnTheMenuE2E, FortyQuickF11TapsEachSwitch) {
+    BusyNeighbours busy; // taps held a little long, switches answered late
     bool full = false;
     int misses = 0;
     std::string missed;

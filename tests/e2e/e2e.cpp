@@ -602,6 +602,24 @@ WindowManager::~WindowManager() {
     if (!home.empty()) run({"rm", "-rf", home});
 }
 
+BusyNeighbours::BusyNeighbours() {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); i++) {
+        pid_t p = fork();
+        if (p == 0) {
+            volatile unsigned long spins = 0;
+            for (;;) spins = spins + 1;
+        }
+        if (p > 0) pids.push_back(p);
+    }
+}
+
+BusyNeighbours::~BusyNeighbours() {
+    for (pid_t p : pids) {
+        kill(p, SIGKILL);
+        waitpid(p, NULL, 0);
+    }
+}
+
 void Game::close() {
     Display *d = xdisplay();
     XEvent ev;

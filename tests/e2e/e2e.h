@@ -119,6 +119,17 @@ class WindowManager {
     std::string home;
 };
 
+// A process on every core that only spins, for as long as this lives: a busy machine, so that a
+// test shows what happens when the game and the window system answer late.
+class BusyNeighbours {
+  public:
+    BusyNeighbours();
+    ~BusyNeighbours();
+
+  private:
+    std::vector<pid_t> pids;
+};
+
 // Asks the window manager to give window w the focus, as a click on it would.
 void activateWindow(unsigned long w);
 // Asks the window manager, as a pager or a keyboard shortcut would, to add (or remove) the

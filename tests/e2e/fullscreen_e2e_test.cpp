@@ -39,6 +39,31 @@ TEST(FullscreenE2E, F11OnTheTitleMenuFillsTheScreenAt4xAndGivesTheWindowBack) {
     EXPECT_EQ(g.file("ache.dat"), acheWith({0, 1}));
 }
 
+// F11 held on a busy machine past the start of its auto-repeat, through the switch and after it:
+// one switch. The focus the switch takes from the old window must not let the key go, or its
+// repeats would count as new presses and switch straight back.
+TEST(FullscreenE2E, F11HeldThroughTheSwitchOnABusyMachineSwitchesOnce) {
+    BusyNeighbours busy;
+    Game g({}, bigScreen());
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    ASSERT_TRUE(skipToMenu(g));
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE("switch " + std::to_string(i + 1));
+        g.keyDown("F11");
+        bool full = g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, mainPage); });
+        // Held on for some 20 repeats (200 ms, then 40 a second), then let go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        g.keyUp("F11");
+        ASSERT_TRUE(full) << "never fullscreen; windows shown: " << g.shownWindows();
+        EXPECT_EQ(g.shownWindows(), "untitled 1280x1024+0+0");
+        // Back to the window for the next round, let go there as the other tests do.
+        g.keyDown("F11");
+        ASSERT_TRUE(g.waitForWindow()) << g.output();
+        g.keyUp("F11");
+        ASSERT_TRUE(g.waitFor(mainPageOnNewGame)) << "the main page in the window";
+    }
+}
+
 // The window system takes the focus from the old window at a mode change, which the library takes
 // for the release of every key: a faith-healing chain held through F11 and back must not break.
 TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {

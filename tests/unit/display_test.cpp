@@ -183,6 +183,41 @@ TEST_F(DisplayTest, F11GoesFullscreenAtTheDesktopsSizeAndBack) {
     EXPECT_TRUE(screenShows(2, 0, 0));
 }
 
+// The screen changes its size (a display's mode changed) while the game shows fullscreen: the
+// picture moves to a screen of the new size; in the window, or at the same size, nothing changes.
+TEST_F(DisplayTest, FullscreenFollowsTheScreensSize) {
+    struct Case {
+        const char *what;
+        bool full;
+        int w, h;
+        const char *calls;
+        int scale, x0, y0;
+    };
+    const Case cases[] = {
+        {"smaller", true, 1024, 768, "F1920x1080 F1024x768", 3, 32, 24},
+        {"larger", true, 2560, 1440, "F1920x1080 F2560x1440", 6, 320, 0},
+        {"the same", true, 1920, 1080, "F1920x1080", 4, 320, 60},
+        {"in the window", false, 1024, 768, "F1920x1080 W640x480", 2, 0, 0},
+    };
+    ASSERT_GE(untilInputAccepted(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.calls.clear();
+        fake.desktopW = 1920;
+        fake.desktopH = 1080;
+        f11();
+        if (!c.full) f11();
+        fake.desktopW = c.w;
+        fake.desktopH = c.h;
+        followScreenSize();
+        pass();
+        EXPECT_EQ(fake.calls, c.calls);
+        EXPECT_EQ(fullscreen, c.full ? 1 : 0);
+        EXPECT_TRUE(screenShows(c.scale, c.x0, c.y0));
+        if (fullscreen) f11();
+    }
+}
+
 TEST_F(DisplayTest, EveryStepOfAFadeInShowsCentredInItsBorder) {
     fake.desktopW = 800;
     fake.desktopH = 600;

@@ -4,6 +4,8 @@
 // game's back; a window closed by the system comes as the close button does.
 #include "shell/desktop.h"
 
+#include <allegro.h>
+
 void initDesktop() {}
 
 int desktopStep() {
@@ -15,6 +17,11 @@ int desktopGone() {
 }
 
 void uninitDesktop() {}
+
+// Windows answers from the display's mode as it is now.
+int screenSize(int *w, int *h) {
+    return get_desktop_resolution(w, h);
+}
 
 // The library's DirectDraw blits reach the window as they are made: nothing waits to be sent.
 void showSentPicture() {}

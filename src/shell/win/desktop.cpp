@@ -1,12 +1,13 @@
 // The game's window among Windows' other programs. Windows knows the window by the program
 // itself: its icon and name come from the program's resources and the window title the library
 // sets, and there is no window manager to make the window fullscreen or take it away behind the
-// game's back; a window closed by the system comes as the close button does.
+// game's back; a window closed by the system comes as the close button does, so nothing is ever
+// to be saved at once.
 #include "shell/desktop.h"
 
 #include <allegro.h>
 
-void initDesktop() {}
+void initDesktop(void (*)()) {}
 
 int desktopStep() {
     return 0;

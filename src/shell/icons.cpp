@@ -12,14 +12,12 @@ const int iconSizes[ICON_SIZES] = {16, 32, 48, 64, 128, 256};
 
 namespace {
 
-constexpr int CURSOR_FLAVOUR = 12; // the menu's 16x16 emblem
-constexpr int VIAL_FLAVOUR = 22;
 constexpr int TILE = 128;        // the vial's tile; the vial picture fits it at 1x
 constexpr int LARGE_FROM = TILE; // sizes from here up show the vial, smaller ones the emblem
 
 // The vial in the middle of a rounded tile of the play area's shade with a light rim.
 BITMAP *vialTile() {
-    BITMAP *vial = (BITMAP *)smoothie(VIAL_FLAVOUR);
+    BITMAP *vial = (BITMAP *)smoothie(FL_VIAL);
     BITMAP *tile = vial ? create_bitmap_ex(8, TILE, TILE) : NULL;
     if (!tile) {
         if (vial) destroy_bitmap(vial);
@@ -45,7 +43,7 @@ bool drawIcon(int size, uint32_t *argb) {
     bool known = false;
     for (int s : iconSizes) known = known || s == size;
     if (!known) return false;
-    BITMAP *design = size >= LARGE_FROM ? vialTile() : (BITMAP *)smoothie(CURSOR_FLAVOUR);
+    BITMAP *design = size >= LARGE_FROM ? vialTile() : (BITMAP *)smoothie(FL_MENU_CURSOR);
     if (!design) return false;
     bool fits = design->w == design->h && size % design->w == 0;
     if (fits) {

@@ -1,5 +1,6 @@
-// The picture on the screen: the 640x480 window, or fullscreen at the desktop's own resolution
-// (F11), the 320x240 picture at the largest whole scale that fits, centred.
+// The picture on the screen: the 640x480 window (or the size a tiling window manager gives it), or
+// fullscreen at the desktop's own resolution (F11), the 320x240 picture at the largest whole
+// scale that fits, centred.
 #include "shell/display.h"
 
 #include <allegro.h>
@@ -25,6 +26,9 @@ int realSetMode(int card, int w, int h) {
 int realDesktopSize(int *w, int *h) {
     return screenSize(w, h);
 }
+int realWindowSize(int *w, int *h) {
+    return windowSize(w, h);
+}
 
 // What the screen shows now: a copy of the picture last sent and its palette. Most passes draw
 // the same picture as the one before (logic only moves on ticks), and sending it again would
@@ -47,8 +51,9 @@ void backToWindow() {
     nextProcGame = NULL;
 }
 
-// To fullscreen at w x h, or to the window when w is 0.
-void changeMode(int w, int h) {
+// To fullscreen at w x h, or to the window: when w is 0 at its own size, when windowed is set at
+// w x h.
+void changeMode(int w, int h, bool windowed = false) {
     // A mode change puts the library's default palette on the new screen, and the window
     // system's focus leaves the old one, which the library takes for the release of every key.
     // Both are put back as they were, so a fade or a held key goes on as if nothing happened.
@@ -58,7 +63,9 @@ void changeMode(int w, int h) {
     saveHeldKeys();
     if (w == 0)
         backToWindow();
-    else if (displayCalls.setMode(GFX_AUTODETECT_FULLSCREEN, w, h) == 0)
+    else if (windowed && displayCalls.setMode(GFX_AUTODETECT_WINDOWED, w, h) == 0)
+        fullscreen = 0;
+    else if (!windowed && displayCalls.setMode(GFX_AUTODETECT_FULLSCREEN, w, h) == 0)
         fullscreen = 1;
     else
         backToWindow();
@@ -69,7 +76,7 @@ void changeMode(int w, int h) {
 
 } // namespace
 
-DisplayCalls displayCalls = {realSetMode, realDesktopSize};
+DisplayCalls displayCalls = {realSetMode, realDesktopSize, realWindowSize};
 
 void placePicture(int w, int h) {
     picscale = w / PIC_W < h / PIC_H ? w / PIC_W : h / PIC_H;
@@ -129,6 +136,14 @@ void followScreenSize() {
     int w = 0, h = 0;
     if (displayCalls.desktopSize(&w, &h) != 0 || (w == screen->w && h == screen->h)) return;
     changeMode(w, h);
+}
+
+void followWindowSize() {
+    if (fullscreen || !screen || desktopGone()) return;
+    int w = 0, h = 0;
+    if (displayCalls.windowSize(&w, &h) != 0 || w < 1 || h < 1) return;
+    if (w == screen->w && h == screen->h) return;
+    changeMode(w, h, true);
 }
 
 void uninitDisplay() {

@@ -41,6 +41,7 @@ class Game {
         std::vector<std::string> env;               // "NAME=VALUE" sets, a bare "NAME" unsets
         int screenWidth = 1024, screenHeight = 768; // the test display's size
         std::string folder = {}; // the working folder, kept afterwards; empty: a fresh one
+        bool xorg = false; // on Xorg's dummy driver, whose screen size RandR can change
     };
     // Starts the game in a fresh working folder (with optional files put there first) and its
     // own HOME, whose ALSA configuration writes everything played to sound.raw.
@@ -105,12 +106,14 @@ class Game {
 };
 
 // A light window manager (openbox) on the test display for as long as this lives, started once
-// it manages windows; without one the game's windows stand on the bare screen.
+// it manages windows; without one the game's windows stand on the bare screen. Tiling: i3
+// instead, which fits every window to its tile whatever size the window asks for, without a
+// border or a bar: a lone window fills the screen.
 class WindowManager {
   public:
     // On a display of the size given, which the games started meanwhile must ask for too (a
     // display of another size is a new server, without it).
-    explicit WindowManager(int screenWidth = 1024, int screenHeight = 768);
+    explicit WindowManager(int screenWidth = 1024, int screenHeight = 768, bool tiling = false);
     ~WindowManager();
     bool running() const { return pid > 0; }
 

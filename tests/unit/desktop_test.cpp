@@ -70,7 +70,7 @@ class DesktopTest : public GameTest {
     void SetUp() override {
         GameTest::SetUp();
         saved = displayCalls;
-        displayCalls = {grantMode, desktopSize};
+        displayCalls = {grantMode, desktopSize, NULL}; // no window manager: nothing reshapes the window
         savedScreen = screen;
         screen = create_bitmap_ex(8, 640, 480);
         fullscreen = 0;

@@ -24,5 +24,10 @@ int screenSize(int *w, int *h) {
     return get_desktop_resolution(w, h);
 }
 
+// Windows' window managers leave the window the size it asks for: nothing to follow.
+int windowSize(int *, int *) {
+    return -1;
+}
+
 // The library's DirectDraw blits reach the window as they are made: nothing waits to be sent.
 void showSentPicture() {}

@@ -31,6 +31,7 @@ Window managed = None;
 Atom netWmState = None, stateFullscreen = None, stateMaxVert = None, stateMaxHorz = None;
 bool stateChanged = false;
 bool resized = false;     // the root window, the whole screen, changed its size
+bool reshaped = false;    // the window manager moved or resized the game's window
 bool forgetState = false; // the state that was followed is to go once the window is hidden
 
 // Xlib's default handlers end the program from inside a call the library makes with its lock
@@ -158,6 +159,8 @@ int desktopStep() {
             XNextEvent(watch, &ev);
             if (ev.type == ConfigureNotify && ev.xconfigure.window == DefaultRootWindow(watch)) {
                 resized = true;
+            } else if (ev.type == ConfigureNotify && ev.xconfigure.window == managed) {
+                reshaped = true;
             } else if (ev.type == DestroyNotify) {
                 gone = 1;
             } else if (ev.type == PropertyNotify && ev.xproperty.atom == netWmState) {
@@ -173,8 +176,8 @@ int desktopStep() {
         }
     }
     if (gone) return DESKTOP_GONE;
-    int asked = resized ? DESKTOP_RESIZED : 0;
-    resized = false;
+    int asked = (resized ? DESKTOP_RESIZED : 0) | (reshaped ? DESKTOP_RESHAPED : 0);
+    resized = reshaped = false;
     if (!stateChanged) return asked;
     stateChanged = false;
     if (!wmFullscreen()) return asked;
@@ -209,6 +212,19 @@ int screenSize(int *w, int *h) {
     return 0;
 }
 
+// Asked of the server, not taken from the last event: the window manager may have answered a
+// later request of the game's since.
+int windowSize(int *w, int *h) {
+    if (!watch || managed == None || gone) return -1;
+    Window root;
+    int x, y;
+    unsigned int ww = 0, wh = 0, border, depth;
+    if (!XGetGeometry(watch, managed, &root, &x, &y, &ww, &wh, &border, &depth)) return -1;
+    *w = (int)ww;
+    *h = (int)wh;
+    return 0;
+}
+
 // Xlib keeps the picture in its output buffer until the library's background thread flushes it,
 // every 10 ms: most of a tick between a press shown and the player seeing it.
 void showSentPicture() {
@@ -223,5 +239,5 @@ void uninitDesktop() {
     watch = NULL;
     managed = None;
     gone = 0;
-    stateChanged = forgetState = resized = false;
+    stateChanged = forgetState = resized = reshaped = false;
 }

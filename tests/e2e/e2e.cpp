@@ -71,6 +71,7 @@ class Xvfb : public ::testing::Environment {
     std::string display;
     int width = 0, height = 0; // the size the server started at
     bool onXorg = false;
+    std::string xorgFailure; // why Xorg did not start, the last time it was asked for
 
   private:
     // Xorg with its dummy video driver instead of Xvfb: a screen whose size RandR can change, as
@@ -92,8 +93,7 @@ class Xvfb : public ::testing::Environment {
                "Section \"Screen\"\n Identifier \"screen\"\n Device \"card\"\n"
                " Monitor \"monitor\"\n DefaultDepth 24\n SubSection \"Display\"\n  Depth 24\n"
                "  Modes \""
-            << size << "\"\n  Virtual " << w << " " << h
-            << "\n EndSubSection\nEndSection\n";
+            << size << "\"\n  Virtual " << w << " " << h << "\n EndSubSection\nEndSection\n";
     }
     void start(int w, int h, bool xorg = false) {
         int fds[2];
@@ -124,6 +124,17 @@ class Xvfb : public ::testing::Environment {
         char c;
         while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
+        if (xorg && number.empty()) {
+            // Xorg may be refused where Xvfb is not (no console, a user it will not serve): its
+            // errors are kept for the test to say, and the display is Xvfb's as before.
+            xorgFailure = "Xorg with the dummy driver did not start:";
+            std::ifstream log(xorgDir + "/xorg.log");
+            for (std::string line; std::getline(log, line);)
+                if (line.rfind("(EE)", 0) == 0) xorgFailure += "\n" + line;
+            stop();
+            start(w, h, false);
+            return;
+        }
         ASSERT_FALSE(number.empty()) << "could not start Xvfb";
         display = ":" + number;
         onXorg = xorg;
@@ -155,6 +166,11 @@ Xvfb *const xvfb = static_cast<Xvfb *>(::testing::AddGlobalTestEnvironment(new X
 
 Display *xdisplay() {
     return xvfb->connection();
+}
+
+std::string xorgUnavailable(int w, int h) {
+    xvfb->ensureSize(w, h, true);
+    return xvfb->onXorg ? "" : xvfb->xorgFailure;
 }
 
 // The first window at or below w, depth first, that is what the test looks for; 0 if none.

@@ -41,7 +41,7 @@ class Game {
         std::vector<std::string> env;               // "NAME=VALUE" sets, a bare "NAME" unsets
         int screenWidth = 1024, screenHeight = 768; // the test display's size
         std::string folder = {}; // the working folder, kept afterwards; empty: a fresh one
-        bool xorg = false; // on Xorg's dummy driver, whose screen size RandR can change
+        bool xorg = false;       // on Xorg's dummy driver, whose screen size RandR can change
     };
     // Starts the game in a fresh working folder (with optional files put there first) and its
     // own HOME, whose ALSA configuration writes everything played to sound.raw.
@@ -143,6 +143,9 @@ void requestWindowState(unsigned long w, bool add, const char *state, const char
 int runWithDisplay(const std::vector<std::string> &argv);
 // The display the harness's Xvfb serves, e.g. ":91".
 const std::string &testDisplay();
+// Puts the test display on Xorg's dummy driver at w x h, for the games started with xorg set;
+// empty when it runs there, else why Xorg could not start (the display then stays on Xvfb).
+std::string xorgUnavailable(int w, int h);
 // The game built for this machine.
 const char *gameBinary();
 // The command that starts the game under test: the binary itself, or a runner and the program it

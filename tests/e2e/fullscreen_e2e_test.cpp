@@ -78,6 +78,8 @@ bool fullscreenAt(const Shot &s, int w, int h, const ShotPred &picture) {
 // The screen made smaller after start-up, then F11: the picture fills the screen as it is now,
 // not as it was at start-up; the screen made larger again during fullscreen: the picture follows.
 TEST(FullscreenE2E, FullscreenFollowsTheScreenSizeAsItIsNow) {
+    std::string why = xorgUnavailable(BIG_W, BIG_H);
+    if (!why.empty()) GTEST_SKIP() << why;
     Game::Start big = bigScreen();
     big.xorg = true;
     Game g({}, big);
@@ -85,12 +87,12 @@ TEST(FullscreenE2E, FullscreenFollowsTheScreenSizeAsItIsNow) {
     ASSERT_TRUE(skipToMenu(g));
     ASSERT_EQ(runWithDisplay({"xrandr", "-s", "1024x768"}), 0);
     g.key("F11");
-    EXPECT_TRUE(g.waitForScreen(
-        [](const Shot &s) { return fullscreenAt(s, 1024, 768, mainPage); }, 10))
+    EXPECT_TRUE(
+        g.waitForScreen([](const Shot &s) { return fullscreenAt(s, 1024, 768, mainPage); }, 10))
         << "the main page at 3x on 1024x768; windows shown: " << g.shownWindows();
     ASSERT_EQ(runWithDisplay({"xrandr", "-s", "1280x1024"}), 0);
-    EXPECT_TRUE(g.waitForScreen(
-        [](const Shot &s) { return fullscreenAt(s, BIG_W, BIG_H, mainPage); }, 10))
+    EXPECT_TRUE(
+        g.waitForScreen([](const Shot &s) { return fullscreenAt(s, BIG_W, BIG_H, mainPage); }, 10))
         << "the main page at 4x on 1280x1024; windows shown: " << g.shownWindows();
 }
 

@@ -168,11 +168,6 @@ Display *xdisplay() {
     return xvfb->connection();
 }
 
-std::string xorgUnavailable(int w, int h) {
-    xvfb->ensureSize(w, h, true);
-    return xvfb->onXorg ? "" : xvfb->xorgFailure;
-}
-
 // The first window at or below w, depth first, that is what the test looks for; 0 if none.
 unsigned long findWindow(Window w, const std::function<bool(Window)> &is) {
     if (is(w)) return w;
@@ -252,6 +247,11 @@ std::vector<unsigned char> slurp(const std::string &path) {
 }
 
 } // namespace
+
+std::string xorgUnavailable(int w, int h) {
+    xvfb->ensureSize(w, h, true);
+    return xvfb->onXorg ? "" : xvfb->xorgFailure;
+}
 
 const std::string &testDisplay() {
     return xvfb->display;
@@ -615,8 +615,9 @@ WindowManager::WindowManager(int screenWidth, int screenHeight, bool tiling) {
     // i3 floats a window whose size is fixed, as the game's is: told here to tile it all the same.
     std::string i3conf = home + "/i3.conf";
     if (tiling)
-        std::ofstream(i3conf) << "default_border pixel 0\ndefault_floating_border pixel 0\n"
-                                 "for_window [class=\".*\"] floating disable\n";
+        std::ofstream(i3conf)
+            << "# i3 config file (v4)\ndefault_border pixel 0\ndefault_floating_border pixel 0\n"
+               "for_window [class=\".*\"] floating disable\n";
     pid = fork();
     if (pid == 0) {
         int devnull = open("/dev/null", O_WRONLY);

@@ -22,57 +22,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "xvfb.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A private X server: its display name and process.
-struct Xserver {
-    std::string display;
-    pid_t pid = -1;
-};
 Xserver xservers[2]; // the game's and the bare loop's, so that neither draws for the other
 std::string home;    // a HOME whose ALSA configuration plays into /dev/null
 
 double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Xvfb chooses a free display itself and writes its number to the pipe given with -displayfd.
-Xserver startXvfb() {
-    int fds[2];
-    if (pipe(fds) == 0) {
-        Xserver x;
-        x.pid = fork();
-        if (x.pid == 0) {
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            // -noreset: a server resets when its last client leaves, and a program that
-            // connects during the reset fails.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset", (char *)NULL);
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number; // the digits may come in more than one read
-        struct pollfd pf = {fds[0], POLLIN, 0};
-        char c;
-        while (x.pid > 0 && poll(&pf, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) {
-            x.display = ":" + number;
-            if (Display *d = XOpenDisplay(x.display.c_str())) {
-                XCloseDisplay(d);
-                return x;
-            }
-        }
-    }
-    std::fprintf(stderr, "measure: could not start Xvfb\n");
-    std::exit(1);
 }
 
 Window findNamed(Display *d, Window w, const char *name) {

@@ -2,10 +2,11 @@
 # Builds and runs the benchmarks: the cost of one pass on each screen state against the floor of
 # clearing the picture and stretching it to the window, then start-up, idle processor time,
 # passes a second and peak memory of the real game against a bare Allegro loop under Xvfb (idle:
-# both running at once, each on its own Xvfb).
+# both running at once, each on its own Xvfb), and how soon a key press shows, against a trivial
+# Xlib window in the same run.
 #
-#   scripts/bench.sh            five repetitions a state, ten idle seconds
-#   REPS=3 IDLE=5 scripts/bench.sh
+#   scripts/bench.sh            five repetitions a state, ten idle seconds, 50 presses
+#   REPS=3 IDLE=5 PRESSES=20 scripts/bench.sh
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh" test
@@ -14,7 +15,7 @@ idle="${IDLE:-10}"
 
 echo "== build"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$here/build" -j2 --target panacella bench_passes measure bareloop
+cmake --build "$here/build" -j2 --target panacella bench_passes measure bareloop latency
 
 echo "== machine"
 echo "nproc: $(nproc)"
@@ -29,3 +30,6 @@ echo "== one pass on each screen state (processor time; medians of $reps repetit
 echo "== start-up, idle cost side by side and peak memory against the bare loop ($idle idle seconds)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$here/build/measure" "$here/build/panacella" "$here/build/bareloop" "$idle"
+
+echo "== a key shown: press to first changed pixel, the game beside a trivial Xlib window"
+"$here/build/latency" "$here/build/panacella" "${PRESSES:-50}"

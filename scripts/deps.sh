@@ -11,6 +11,8 @@ if [ "${1:-}" = test ]; then
   pkgs+=(openbox) # a light window manager: end-to-end tests run the game under it on their display
   pkgs+=(libfaketime) # an end-to-end test moves the game's clocks on by half an hour at once
   pkgs+=(googletest libgtest-dev libbenchmark-dev zlib1g-dev xvfb xdotool x11-xserver-utils x11-utils)
+  pkgs+=(libxtst-dev) # the latency benchmark presses keys through XTest
+  pkgs+=(xserver-xorg-video-dummy) # Xorg on no hardware: a screen whose size RandR changes
   # The sanitizer build: clang, its sanitizer runtimes, and llvm for the llvm-symbolizer of the
   # same version, without which every report is only a warning that it cannot be found.
   pkgs+=(clang libclang-rt-dev llvm)

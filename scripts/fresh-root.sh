@@ -3,11 +3,12 @@
 # machine: the commit at HEAD of this repository, cloned into a root that holds only what
 # `debootstrap --variant=minbase` gives, and git (the README's first step).
 #
-#   scripts/fresh-root.sh RELEASE test|play [--again]
+#   scripts/fresh-root.sh RELEASE test|user-test|play [--again]
 #
 # RELEASE: bookworm (Debian 12) or trixie (Debian 13). Needs root, and installs on this machine
 # what it needs itself (debootstrap; for play Xvfb and python3-xlib).
 #   test    ./test as root.
+#   user-test  ./test as an ordinary user whose sudo works, as the README has a developer run it.
 #   play    ./play as an ordinary user whose sudo works (what this script sets up in the root is
 #           sudo and that user: a newcomer's machine), its window on an X server of this machine;
 #           once the game draws, it is closed as a window manager's close button closes it, and
@@ -20,7 +21,7 @@
 # The mirror is the one this machine's apt uses (or PANACELLA_CI_MIRROR).
 set -euo pipefail
 usage() {
-    echo "usage: $0 bookworm|trixie test|play [--again]" >&2
+    echo "usage: $0 bookworm|trixie test|user-test|play [--again]" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
@@ -28,7 +29,7 @@ release="$1"
 mode="$2"
 again="${3:-}"
 case "$release" in bookworm | trixie) ;; *) usage ;; esac
-case "$mode" in test | play) ;; *) usage ;; esac
+case "$mode" in test | user-test | play) ;; *) usage ;; esac
 case "$again" in "" | --again) ;; *) usage ;; esac
 [ "$(id -u)" -eq 0 ] || {
     echo "fresh-root.sh: run it as root: it makes a root, mounts into it and enters it" >&2
@@ -134,7 +135,9 @@ chmod 644 "$root/tmp/panacella.bundle"
 say "fresh root $root from $base; commit $(git -C "$repo" rev-parse --short HEAD)"
 
 passenv=()
-[ -n "${PANACELLA_TEST_WINDOWS+set}" ] && passenv+=("PANACELLA_TEST_WINDOWS=$PANACELLA_TEST_WINDOWS")
+for v in PANACELLA_TEST_WINDOWS; do
+    [ -n "${!v+set}" ] && passenv+=("$v=${!v}")
+done
 as_root() {
     env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         LANG=C.UTF-8 "${passenv[@]}" chroot "$root" bash -c "$1"
@@ -146,7 +149,7 @@ installed() { as_root "dpkg-query -W -f='\${db:Status-Abbrev} \${Package}\n'" | 
 # refuses (deps.sh must then say what to run as root) and then works, asking for no password
 # since no one is there to type it.
 setup="apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends git"
-[ "$mode" = play ] && setup+=" sudo && useradd -m -s /bin/bash player"
+[ "$mode" != test ] && setup+=" sudo && useradd -m -s /bin/bash player"
 installed >"$root.before"
 as_root "$setup" >"$root.setup.log" 2>&1 || { cat "$root.setup.log"; say "the set-up failed"; exit 1; }
 installed >"$root.setup"
@@ -165,7 +168,7 @@ as_player() {
     local uid gid
     uid="$(chroot "$root" id -u player)" && gid="$(chroot "$root" id -g player)" || return 1
     env -i HOME=/home/player USER=player LOGNAME=player LANG=C.UTF-8 ${dpy:+DISPLAY="$dpy"} \
-        PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
+        "${passenv[@]}" PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
         setsid -w /usr/sbin/chroot --userspec="$uid:$gid" "$root" bash -c "cd && $1"
 }
 
@@ -216,10 +219,25 @@ run_play() {
     [ "$close" -eq 0 ] && [ "$st" -eq 0 ]
 }
 
+# ./test as the user, whose sudo works from the start: the packages are installed through it.
+run_user_test() {
+    local st=0 t=$SECONDS
+    if [ ! -d "$root/home/player/panacella" ]; then
+        as_player "git -c advice.detachedHead=false clone -q /tmp/panacella.bundle panacella" || return 1
+        echo 'player ALL=(ALL:ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/player"
+        chmod 440 "$root/etc/sudoers.d/player"
+    fi
+    as_player "cd panacella && ./test" </dev/null || st=$?
+    say "./test as the user ended with status $st after $((SECONDS - t)) s"
+    return "$st"
+}
+
 run() {
     if [ "$mode" = test ]; then
         [ "$1" = 1 ] && { as_root "git -c advice.detachedHead=false clone -q /tmp/panacella.bundle /root/panacella" || return 1; }
         run_test
+    elif [ "$mode" = user-test ]; then
+        run_user_test
     else
         run_play
     fi

@@ -14,8 +14,16 @@ int desktopStep();
 // nothing can be shown any more, and no screen mode is changed.
 int desktopGone();
 void uninitDesktop(); // lets the window system go; a later initDesktop() starts afresh
+// The screen's size now, in pixels, as a fullscreen picture is to fill it; 0 on success.
+int screenSize(int *w, int *h);
+// The game's window's size now, as the window manager has made it; 0 on success.
+int windowSize(int *w, int *h);
+// After a picture is sent to the screen: has the window system show it now.
+void showSentPicture();
 
 enum {
     DESKTOP_FULLSCREEN = 1, // the window manager made the window fullscreen (or maximised it)
     DESKTOP_GONE = 2,       // the window is gone: the game is to end
+    DESKTOP_RESIZED = 4,    // the screen changed its size (a display's mode changed)
+    DESKTOP_RESHAPED = 8,   // the window manager moved or resized the window (a tile, say)
 };

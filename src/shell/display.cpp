@@ -1,5 +1,6 @@
-// The picture on the screen: the 640x480 window, or fullscreen at the desktop's own resolution
-// (F11), the 320x240 picture at the largest whole scale that fits, centred.
+// The picture on the screen: the 640x480 window (or the size a tiling window manager gives it), or
+// fullscreen at the desktop's own resolution (F11), the 320x240 picture at the largest whole
+// scale that fits, centred.
 #include "shell/display.h"
 
 #include <allegro.h>
@@ -23,7 +24,10 @@ int realSetMode(int card, int w, int h) {
     return set_gfx_mode(card, w, h, 0, 0);
 }
 int realDesktopSize(int *w, int *h) {
-    return get_desktop_resolution(w, h);
+    return screenSize(w, h);
+}
+int realWindowSize(int *w, int *h) {
+    return windowSize(w, h);
 }
 
 // What the screen shows now: a copy of the picture last sent and its palette. Most passes draw
@@ -47,9 +51,32 @@ void backToWindow() {
     nextProcGame = NULL;
 }
 
+// To fullscreen at w x h, or to the window: when w is 0 at its own size, when windowed is set at
+// w x h.
+void changeMode(int w, int h, bool windowed = false) {
+    // A mode change puts the library's default palette on the new screen, and the window
+    // system's focus leaves the old one, which the library takes for the release of every key.
+    // Both are put back as they were, so a fade or a held key goes on as if nothing happened.
+    // The close button's callback and the display-switch mode survive a mode change.
+    PALETTE pal;
+    get_palette(pal);
+    saveHeldKeys();
+    if (w == 0)
+        backToWindow();
+    else if (windowed && displayCalls.setMode(GFX_AUTODETECT_WINDOWED, w, h) == 0)
+        fullscreen = 0;
+    else if (!windowed && displayCalls.setMode(GFX_AUTODETECT_FULLSCREEN, w, h) == 0)
+        fullscreen = 1;
+    else
+        backToWindow();
+    shownOn = NULL; // a new screen, even where the library hands out the old address again
+    if (screen) set_palette_range(pal, 0, PAL_SIZE - 1, FALSE); // no retrace wait: see setPalState
+    restoreHeldKeys();
+}
+
 } // namespace
 
-DisplayCalls displayCalls = {realSetMode, realDesktopSize};
+DisplayCalls displayCalls = {realSetMode, realDesktopSize, realWindowSize};
 
 void placePicture(int w, int h) {
     picscale = w / PIC_W < h / PIC_H ? w / PIC_W : h / PIC_H;
@@ -83,6 +110,7 @@ void present() {
     int rows = bottom - top + 1;
     stretch_blit(buffa, screen, 0, top, PIC_W, rows, picx, picy + top * picscale, PIC_W * picscale,
                  rows * picscale);
+    showSentPicture();
     if (!shown) shown = create_bitmap_ex(8, PIC_W, PIC_H);
     if (!shown) return;
     blit(buffa, shown, 0, top, 0, top, PIC_W, rows);
@@ -97,29 +125,25 @@ int pictureOnScreen() {
 void toggleFullscreen() {
     // With its window gone the library would wait for ever for the new one to show.
     if (desktopGone()) return;
-    // A mode change puts the library's default palette on the new screen, and the window
-    // system's focus leaves the old one, which the library takes for the release of every key.
-    // Both are put back as they were, so a fade or a held key goes on as if nothing happened.
-    // The close button's callback and the display-switch mode survive a mode change.
-    PALETTE pal;
-    get_palette(pal);
-    saveHeldKeys();
-
+    // The screen's size as it is now, not as it was at start-up: the display keeps its mode.
     int w = 0, h = 0;
-    if (fullscreen) {
-        backToWindow();
-    } else {
-        // The desktop's own resolution: the display keeps its mode.
-        if (displayCalls.desktopSize(&w, &h) != 0) return;
-        if (displayCalls.setMode(GFX_AUTODETECT_FULLSCREEN, w, h) == 0)
-            fullscreen = 1;
-        else
-            backToWindow();
-    }
+    if (!fullscreen && displayCalls.desktopSize(&w, &h) != 0) return;
+    changeMode(w, h);
+}
 
-    shownOn = NULL; // a new screen, even where the library hands out the old address again
-    if (screen) set_palette_range(pal, 0, PAL_SIZE - 1, FALSE); // no retrace wait: see setPalState
-    restoreHeldKeys();
+void followScreenSize() {
+    if (!fullscreen || !screen || desktopGone()) return;
+    int w = 0, h = 0;
+    if (displayCalls.desktopSize(&w, &h) != 0 || (w == screen->w && h == screen->h)) return;
+    changeMode(w, h);
+}
+
+void followWindowSize() {
+    if (fullscreen || !screen || desktopGone()) return;
+    int w = 0, h = 0;
+    if (displayCalls.windowSize(&w, &h) != 0 || w < 1 || h < 1) return;
+    if (w == screen->w && h == screen->h) return;
+    changeMode(w, h, true);
 }
 
 void uninitDisplay() {

@@ -21,11 +21,21 @@ int pictureOnScreen();
 // desktop that refuses fullscreen leaves the game in its window; when no window can be had
 // again either, the game is asked to end, which it does through its fade-out and saves.
 void toggleFullscreen();
+// The screen changed its size: in fullscreen the picture moves to a screen of the new size, at
+// the largest whole scale that fits it, as F11 would show it; in the window nothing changes.
+void followScreenSize();
+// A window manager that gives the window a size of its own (a tiling one fits it to its tile)
+// otherwise leaves the picture in a corner of a black area, or cut: the window takes that size,
+// the picture at the largest whole scale that fits it, centred, as in fullscreen. Call once the
+// window's size has settled: the manager answers a size the game asks for only later, and an
+// answer followed before it came would be asked back again.
+void followWindowSize();
 void uninitDisplay(); // releases the copy of the picture last sent
 
 // The library calls the switch makes, so that a test can stand in a screen or refuse a mode.
 struct DisplayCalls {
     int (*setMode)(int card, int w, int h); // set_gfx_mode; 0 on success
-    int (*desktopSize)(int *w, int *h);     // get_desktop_resolution; 0 on success
+    int (*desktopSize)(int *w, int *h);     // screenSize: the size now; 0 on success
+    int (*windowSize)(int *w, int *h);      // windowSize: the window's size now; 0 on success
 };
 extern DisplayCalls displayCalls; // the real calls unless a test swaps them

@@ -28,6 +28,7 @@ char gap[KEY_MAX];        // 1: the next tick shows the key up, between two queu
 char heldBefore[KEY_MAX]; // 1: down at the last tick pass (only modifier keys need it)
 char savedDown[KEY_MAX];  // the driver's record of keys down, kept across a mode change
 char savedKey[KEY_MAX];   // key[] as the screens left it, kept across a mode change
+bool switching = false;   // a mode change is under way: the focus it takes lets no key go
 
 // poll_keyboard() copies the driver's state into any entry of key[] that differs and reports the
 // copy, with 0x80 added when it wrote 0. Both values key[] holds are known, so the copy is undone
@@ -53,6 +54,10 @@ int notePress(int ascii, int *scancode) {
 // have written 0 into every key they used: such a key would stay down in the driver, and its next
 // press, let go meanwhile in another window, be dropped as a repeat. So every key goes.
 void focusLeft() {
+    // A key held through a mode change (F11 itself, held a little long on a busy machine) stays
+    // down, so that its auto-repeat is dropped as a repeat and not taken for a new press that
+    // would switch straight back; restoreHeldKeys() then lets go what is up.
+    if (switching) return;
     for (int k = 0; k < KEY_MAX; k++) _key[k] = 0;
 }
 
@@ -81,6 +86,7 @@ void initInput() {
 
 void readKeys() {
     if (!owned) return;
+    takeKeyEvents();
     // Which keys are down is taken before the queue is emptied: a press that comes in between
     // is then seen as a tap now and as held from the next tick on, never as two presses.
     char down[KEY_MAX];
@@ -112,6 +118,7 @@ void clearKeys() {
 }
 
 void saveHeldKeys() {
+    switching = true;
     for (int k = 0; k < KEY_MAX; k++) {
         savedDown[k] = _key[k];
         savedKey[k] = key[k];
@@ -119,6 +126,10 @@ void saveHeldKeys() {
 }
 
 void restoreHeldKeys() {
+    // The window system tells of the focus the change took away only after it: left to the
+    // library's background thread, that word would come after the keys are put back and let every
+    // key go. So it is taken now, while it lets none go.
+    takeKeyEvents();
     // A key let go during the change, F11 itself most often, had its release sent to a window
     // that had lost the focus; left down, its next press would be taken for a repeat and lost.
     // So only the keys the window system still holds down are put back, and the others let go,
@@ -134,6 +145,7 @@ void restoreHeldKeys() {
         _key[k] = savedDown[k];
         if (savedKey[k]) key[k] = savedKey[k];
     }
+    switching = false;
 }
 
 void followFocus() {

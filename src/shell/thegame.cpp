@@ -50,6 +50,12 @@ namespace {
 int fadecounter = 10;
 constexpr int FADE_STEP_TICKS = 10; // a step is taken once the counter passes this
 
+// A window manager answers a size the game asks for a moment later; the window's size is followed
+// only once it has been left alone this many ticks, so that an answer still on its way is not
+// taken for the manager's own choice and asked back.
+constexpr int WINDOW_SETTLE_TICKS = TICKS_PER_SECOND / 6;
+int windowSettle = 0; // ticks until the window's size is looked at; 0: nothing to look at
+
 // The macro checks the library against the version of the headers the game is built with. The
 // 4.4 library refuses an older number (4.2.2 is refused outright, and a refused call leaves a
 // second attempt failing too), so the headers' own version is the one to ask for.
@@ -178,6 +184,13 @@ int tickStep() {
         toggleFullscreen();
     } else if ((desktop & DESKTOP_FULLSCREEN) && !fullscreen) {
         toggleFullscreen(); // the window manager's fullscreen, shown as F11 shows it
+    } else if (desktop & DESKTOP_RESIZED) {
+        followScreenSize();
+    }
+    if (desktop & DESKTOP_RESHAPED) {
+        windowSettle = WINDOW_SETTLE_TICKS;
+    } else if (windowSettle > 0 && --windowSettle == 0) {
+        followWindowSize();
     }
     return transitionStep();
 }

@@ -116,7 +116,8 @@ TEST(DesktopE2E, AKeyLetGoInAnotherWindowActsOnItsNextPress) {
 
 // F11 tapped quickly, 40 times in a row, each tap as soon as the last switch shows: every one
 // switches. Its release mostly comes while the switch is under way, when no window of the game's
-// has the keyboard.
+// has the keyboard. (With busy neighbours beside it a few taps in 40 are still lost: not yet
+// found where.)
 TEST_F(OnTheMenuE2E, FortyQuickF11TapsEachSwitch) {
     bool full = false;
     int misses = 0;

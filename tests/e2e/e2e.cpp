@@ -55,10 +55,10 @@ class Xvfb : public ::testing::Environment {
   public:
     void SetUp() override { start(1024, 768); }
     void TearDown() override { stop(); }
-    void ensureSize(int w, int h) {
-        if (w == width && h == height && pid > 0) return;
+    void ensureSize(int w, int h, bool xorg = false) {
+        if (w == width && h == height && xorg == onXorg && pid > 0) return;
         stop();
-        start(w, h);
+        start(w, h, xorg);
     }
     Display *connection() {
         // A window that goes while the test looks at it (a game switching modes or ending) fails
@@ -69,13 +69,37 @@ class Xvfb : public ::testing::Environment {
         return conn;
     }
     std::string display;
-    int width = 0, height = 0;
+    int width = 0, height = 0; // the size the server started at
+    bool onXorg = false;
+    std::string xorgFailure; // why Xorg did not start, the last time it was asked for
 
   private:
-    void start(int w, int h) {
+    // Xorg with its dummy video driver instead of Xvfb: a screen whose size RandR can change, as
+    // a real display's. Its configuration, log and folder of further configuration go in a folder
+    // of its own, named relative to it, as Xorg wants from a user who is not root.
+    void writeXorgConfig(int w, int h) {
+        char tmpl[] = "/tmp/panacella-xorg-XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        xorgDir = tmpl;
+        mkdir((xorgDir + "/conf.d").c_str(), 0755);
+        std::string size = std::to_string(w) + "x" + std::to_string(h);
+        std::ofstream(xorgDir + "/xorg.conf")
+            << "Section \"ServerFlags\"\n Option \"AutoAddDevices\" \"false\"\n"
+               " Option \"AutoAddGPU\" \"false\"\n Option \"DontVTSwitch\" \"true\"\nEndSection\n"
+               "Section \"Device\"\n Identifier \"card\"\n Driver \"dummy\"\n"
+               " VideoRam 65536\nEndSection\n"
+               "Section \"Monitor\"\n Identifier \"monitor\"\n HorizSync 5.0-1000.0\n"
+               " VertRefresh 5.0-200.0\nEndSection\n"
+               "Section \"Screen\"\n Identifier \"screen\"\n Device \"card\"\n"
+               " Monitor \"monitor\"\n DefaultDepth 24\n SubSection \"Display\"\n  Depth 24\n"
+               "  Modes \""
+            << size << "\"\n  Virtual " << w << " " << h << "\n EndSubSection\nEndSection\n";
+    }
+    void start(int w, int h, bool xorg = false) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         std::string size = std::to_string(w) + "x" + std::to_string(h) + "x24";
+        if (xorg) writeXorgConfig(w, h);
         pid = fork();
         if (pid == 0) {
             close(fds[0]);
@@ -85,8 +109,13 @@ class Xvfb : public ::testing::Environment {
             std::string fd = std::to_string(fds[1]);
             // -noreset: by default the server resets when its last client leaves, and a
             // connection made during the reset fails.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(),
-                   "-nolisten", "tcp", "-noreset", (char *)NULL);
+            if (xorg && chdir(xorgDir.c_str()) == 0)
+                execl("/usr/lib/xorg/Xorg", "Xorg", "-displayfd", fd.c_str(), "-config",
+                      "xorg.conf", "-configdir", "conf.d", "-logfile", "xorg.log", "-nolisten",
+                      "tcp", "-noreset", "-novtswitch", "-sharevts", "-keeptty", (char *)NULL);
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(),
+                       "-nolisten", "tcp", "-noreset", (char *)NULL);
             _exit(127);
         }
         close(fds[1]);
@@ -95,8 +124,20 @@ class Xvfb : public ::testing::Environment {
         char c;
         while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
+        if (xorg && number.empty()) {
+            // Xorg may be refused where Xvfb is not (no console, a user it will not serve): its
+            // errors are kept for the test to say, and the display is Xvfb's as before.
+            xorgFailure = "Xorg with the dummy driver did not start:";
+            std::ifstream log(xorgDir + "/xorg.log");
+            for (std::string line; std::getline(log, line);)
+                if (line.rfind("(EE)", 0) == 0) xorgFailure += "\n" + line;
+            stop();
+            start(w, h, false);
+            return;
+        }
         ASSERT_FALSE(number.empty()) << "could not start Xvfb";
         display = ":" + number;
+        onXorg = xorg;
         width = w;
         height = h;
         ASSERT_NE(connection(), nullptr);
@@ -113,9 +154,12 @@ class Xvfb : public ::testing::Environment {
             waitpid(pid, NULL, 0);
         }
         pid = -1;
+        if (!xorgDir.empty()) std::system(("rm -rf '" + xorgDir + "'").c_str());
+        xorgDir.clear();
     }
     pid_t pid = -1;
     Display *conn = NULL;
+    std::string xorgDir;
 };
 
 Xvfb *const xvfb = static_cast<Xvfb *>(::testing::AddGlobalTestEnvironment(new Xvfb));
@@ -203,6 +247,11 @@ std::vector<unsigned char> slurp(const std::string &path) {
 }
 
 } // namespace
+
+std::string xorgUnavailable(int w, int h) {
+    xvfb->ensureSize(w, h, true);
+    return xvfb->onXorg ? "" : xvfb->xorgFailure;
+}
 
 const std::string &testDisplay() {
     return xvfb->display;
@@ -311,7 +360,7 @@ bool Shot::savePng(const std::string &path, int scale) const {
 Game::Game(const Files &files) : Game(files, Start()) {}
 
 Game::Game(const Files &files, const Start &start) {
-    xvfb->ensureSize(start.screenWidth, start.screenHeight);
+    xvfb->ensureSize(start.screenWidth, start.screenHeight, start.xorg);
     char tmpl[] = "/tmp/panacella-e2e-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
     std::string root = tmpl;
@@ -479,7 +528,14 @@ Shot pictureOf(const std::vector<uint32_t> &pixels) {
 }
 
 Shot Game::screenShot() {
-    return grab(DefaultRootWindow(xdisplay()), xvfb->width, xvfb->height);
+    // The screen's size now: on Xorg a test may have changed it.
+    Window root;
+    int x, y;
+    unsigned int w = 0, h = 0, border, depth;
+    if (!XGetGeometry(xdisplay(), DefaultRootWindow(xdisplay()), &root, &x, &y, &w, &h, &border,
+                      &depth))
+        return Shot();
+    return grab(DefaultRootWindow(xdisplay()), (int)w, (int)h);
 }
 
 bool Game::waitFor(const std::function<bool(const Shot &)> &pred, double seconds) {
@@ -551,11 +607,17 @@ void requestWindowState(unsigned long w, bool add, const char *state, const char
                      other ? (long)XInternAtom(d, other, False) : 0);
 }
 
-WindowManager::WindowManager(int screenWidth, int screenHeight) {
+WindowManager::WindowManager(int screenWidth, int screenHeight, bool tiling) {
     xvfb->ensureSize(screenWidth, screenHeight);
     char tmpl[] = "/tmp/panacella-wm-XXXXXX";
     if (!mkdtemp(tmpl)) return;
     home = tmpl;
+    // i3 floats a window whose size is fixed, as the game's is: told here to tile it all the same.
+    std::string i3conf = home + "/i3.conf";
+    if (tiling)
+        std::ofstream(i3conf)
+            << "# i3 config file (v4)\ndefault_border pixel 0\ndefault_floating_border pixel 0\n"
+               "for_window [class=\".*\"] floating disable\n";
     pid = fork();
     if (pid == 0) {
         int devnull = open("/dev/null", O_WRONLY);
@@ -563,7 +625,10 @@ WindowManager::WindowManager(int screenWidth, int screenHeight) {
         dup2(devnull, 2);
         setenv("HOME", home.c_str(), 1);
         setenv("DISPLAY", testDisplay().c_str(), 1);
-        execlp("openbox", "openbox", "--sm-disable", (char *)NULL);
+        if (tiling)
+            execlp("i3", "i3", "-c", i3conf.c_str(), (char *)NULL);
+        else
+            execlp("openbox", "openbox", "--sm-disable", (char *)NULL);
         _exit(127);
     }
     // It names itself on the root window early, before it has loaded its theme and fonts and
@@ -600,6 +665,24 @@ WindowManager::~WindowManager() {
         XFlush(d);
     }
     if (!home.empty()) run({"rm", "-rf", home});
+}
+
+BusyNeighbours::BusyNeighbours() {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); i++) {
+        pid_t p = fork();
+        if (p == 0) {
+            volatile unsigned long spins = 0;
+            for (;;) spins = spins + 1;
+        }
+        if (p > 0) pids.push_back(p);
+    }
+}
+
+BusyNeighbours::~BusyNeighbours() {
+    for (pid_t p : pids) {
+        kill(p, SIGKILL);
+        waitpid(p, NULL, 0);
+    }
 }
 
 void Game::close() {

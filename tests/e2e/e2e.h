@@ -41,6 +41,7 @@ class Game {
         std::vector<std::string> env;               // "NAME=VALUE" sets, a bare "NAME" unsets
         int screenWidth = 1024, screenHeight = 768; // the test display's size
         std::string folder = {}; // the working folder, kept afterwards; empty: a fresh one
+        bool xorg = false;       // on Xorg's dummy driver, whose screen size RandR can change
     };
     // Starts the game in a fresh working folder (with optional files put there first) and its
     // own HOME, whose ALSA configuration writes everything played to sound.raw.
@@ -105,18 +106,31 @@ class Game {
 };
 
 // A light window manager (openbox) on the test display for as long as this lives, started once
-// it manages windows; without one the game's windows stand on the bare screen.
+// it manages windows; without one the game's windows stand on the bare screen. Tiling: i3
+// instead, which fits every window to its tile whatever size the window asks for, without a
+// border or a bar: a lone window fills the screen.
 class WindowManager {
   public:
     // On a display of the size given, which the games started meanwhile must ask for too (a
     // display of another size is a new server, without it).
-    explicit WindowManager(int screenWidth = 1024, int screenHeight = 768);
+    explicit WindowManager(int screenWidth = 1024, int screenHeight = 768, bool tiling = false);
     ~WindowManager();
     bool running() const { return pid > 0; }
 
   private:
     pid_t pid = -1;
     std::string home;
+};
+
+// A process on every core that only spins, for as long as this lives: a busy machine, so that a
+// test shows what happens when the game and the window system answer late.
+class BusyNeighbours {
+  public:
+    BusyNeighbours();
+    ~BusyNeighbours();
+
+  private:
+    std::vector<pid_t> pids;
 };
 
 // Asks the window manager to give window w the focus, as a click on it would.
@@ -129,6 +143,9 @@ void requestWindowState(unsigned long w, bool add, const char *state, const char
 int runWithDisplay(const std::vector<std::string> &argv);
 // The display the harness's Xvfb serves, e.g. ":91".
 const std::string &testDisplay();
+// Puts the test display on Xorg's dummy driver at w x h, for the games started with xorg set;
+// empty when it runs there, else why Xorg could not start (the display then stays on Xvfb).
+std::string xorgUnavailable(int w, int h);
 // The game built for this machine.
 const char *gameBinary();
 // The command that starts the game under test: the binary itself, or a runner and the program it

@@ -70,7 +70,8 @@ class DesktopTest : public GameTest {
     void SetUp() override {
         GameTest::SetUp();
         saved = displayCalls;
-        displayCalls = {grantMode, desktopSize};
+        // No window manager here: nothing reshapes the window.
+        displayCalls = {grantMode, desktopSize, NULL};
         savedScreen = screen;
         screen = create_bitmap_ex(8, 640, 480);
         fullscreen = 0;

@@ -92,6 +92,7 @@ TEST_F(SendTest, TheRowsSentShowWhatTheWholePictureWould) {
 struct FakeDisplay {
     int desktopW = 1920, desktopH = 1080;
     bool desktopKnown = true;
+    int windowW = 640, windowH = 480; // the size the window manager gave the window
     bool refuseFullscreen = false;
     int windowRefusals = 0; // windowed modes refused before one is granted
     std::string calls;      // "F1920x1080 W640x480 ..." in order
@@ -120,12 +121,18 @@ int fakeDesktopSize(int *w, int *h) {
     return fake.desktopKnown ? 0 : -1;
 }
 
+int fakeWindowSize(int *w, int *h) {
+    *w = fake.windowW;
+    *h = fake.windowH;
+    return 0;
+}
+
 class DisplayTest : public GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
         saved = displayCalls;
-        displayCalls = {fakeSetMode, fakeDesktopSize};
+        displayCalls = {fakeSetMode, fakeDesktopSize, fakeWindowSize};
         fake = FakeDisplay();
         savedScreen = screen;
         screen = create_bitmap_ex(8, 640, 480);
@@ -181,6 +188,41 @@ TEST_F(DisplayTest, F11GoesFullscreenAtTheDesktopsSizeAndBack) {
     EXPECT_EQ(fullscreen, 0);
     // The same picture on a new window of the old size: sent at once all the same.
     EXPECT_TRUE(screenShows(2, 0, 0));
+}
+
+// The screen changes its size (a display's mode changed) while the game shows fullscreen: the
+// picture moves to a screen of the new size; in the window, or at the same size, nothing changes.
+TEST_F(DisplayTest, FullscreenFollowsTheScreensSize) {
+    struct Case {
+        const char *what;
+        bool full;
+        int w, h;
+        const char *calls;
+        int scale, x0, y0;
+    };
+    const Case cases[] = {
+        {"smaller", true, 1024, 768, "F1920x1080 F1024x768", 3, 32, 24},
+        {"larger", true, 2560, 1440, "F1920x1080 F2560x1440", 6, 320, 0},
+        {"the same", true, 1920, 1080, "F1920x1080", 4, 320, 60},
+        {"in the window", false, 1024, 768, "F1920x1080 W640x480", 2, 0, 0},
+    };
+    ASSERT_GE(untilInputAccepted(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.calls.clear();
+        fake.desktopW = 1920;
+        fake.desktopH = 1080;
+        f11();
+        if (!c.full) f11();
+        fake.desktopW = c.w;
+        fake.desktopH = c.h;
+        followScreenSize();
+        pass();
+        EXPECT_EQ(fake.calls, c.calls);
+        EXPECT_EQ(fullscreen, c.full ? 1 : 0);
+        EXPECT_TRUE(screenShows(c.scale, c.x0, c.y0));
+        if (fullscreen) f11();
+    }
 }
 
 TEST_F(DisplayTest, EveryStepOfAFadeInShowsCentredInItsBorder) {
@@ -292,6 +334,48 @@ TEST_F(DisplayTest, ARefusedSwitchStaysWindowedOrEndsTheGameThroughItsFadeOut) {
             EXPECT_TRUE(screenShows(2, 0, 0));
         }
         keyUp(KEY_B);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A window manager that gives the window a size of its own (a tiling one, its tile): the window
+// takes that size and the picture stands centred at the largest whole scale that fits, as in
+// fullscreen; a window left at its size, or one in fullscreen, changes nothing.
+TEST_F(DisplayTest, TheWindowTakesTheSizeItsWindowManagerGaveIt) {
+    struct Case {
+        const char *what;
+        bool full;
+        int w, h;
+        const char *calls;
+        int scale, x0, y0;
+    };
+    const Case cases[] = {
+        {"a larger tile", false, 1024, 768, "W1024x768", 3, 32, 24},
+        {"a smaller tile", false, 600, 400, "W600x400", 1, 140, 80},
+        {"its own size", false, 640, 480, "", 2, 0, 0},
+        {"in fullscreen", true, 1024, 768, "F1920x1080", 4, 320, 60},
+    };
+    ASSERT_GE(untilInputAccepted(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.calls.clear();
+        if (c.full) f11();
+        fake.windowW = c.w;
+        fake.windowH = c.h;
+        followWindowSize();
+        pass();
+        EXPECT_EQ(fake.calls, c.calls);
+        EXPECT_EQ(fullscreen, c.full ? 1 : 0);
+        EXPECT_TRUE(screenShows(c.scale, c.x0, c.y0));
+        // Back to the plain window for the next case.
+        if (c.full) f11();
+        fake.windowW = 640;
+        fake.windowH = 480;
+        followWindowSize();
+        pass();
     }
 }
 

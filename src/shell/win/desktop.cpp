@@ -5,6 +5,8 @@
 // to be saved at once.
 #include "shell/desktop.h"
 
+#include <allegro.h>
+
 void initDesktop(void (*)()) {}
 
 int desktopStep() {
@@ -16,3 +18,16 @@ int desktopGone() {
 }
 
 void uninitDesktop() {}
+
+// Windows answers from the display's mode as it is now.
+int screenSize(int *w, int *h) {
+    return get_desktop_resolution(w, h);
+}
+
+// Windows' window managers leave the window the size it asks for: nothing to follow.
+int windowSize(int *, int *) {
+    return -1;
+}
+
+// The library's DirectDraw blits reach the window as they are made: nothing waits to be sent.
+void showSentPicture() {}

@@ -70,6 +70,10 @@ bool held(int vk) {
 
 void initKeySystem() {} // nothing to ask: no repeats reach the library
 
+// DirectInput hands the library each key as it comes, on a thread that waits on it: nothing waits
+// to be read.
+void takeKeyEvents() {}
+
 bool keysDownNow(char *down) {
     std::memset(down, 0, KEY_MAX);
     for (int i = 0; i < 26; i++) down[KEY_A + i] = held('A' + i);

@@ -30,6 +30,8 @@ Display *watch = NULL;
 Window managed = None;
 Atom netWmState = None, stateFullscreen = None, stateMaxVert = None, stateMaxHorz = None;
 bool stateChanged = false;
+bool resized = false;     // the root window, the whole screen, changed its size
+bool reshaped = false;    // the window manager moved or resized the game's window
 bool forgetState = false; // the state that was followed is to go once the window is hidden
 
 // Xlib's default handlers end the program from inside a call the library makes with its lock
@@ -146,6 +148,7 @@ void initDesktop(void (*save)()) {
     stateMaxHorz = atom(watch, "_NET_WM_STATE_MAXIMIZED_HORZ");
     XSelectInput(watch, managed, StructureNotifyMask | PropertyChangeMask);
     XSelectInput(watch, _xwin.window, StructureNotifyMask);
+    XSelectInput(watch, DefaultRootWindow(watch), StructureNotifyMask); // a RandR size change
     XFlush(watch);
 }
 
@@ -154,7 +157,11 @@ int desktopStep() {
         while (XPending(watch) > 0) {
             XEvent ev;
             XNextEvent(watch, &ev);
-            if (ev.type == DestroyNotify) {
+            if (ev.type == ConfigureNotify && ev.xconfigure.window == DefaultRootWindow(watch)) {
+                resized = true;
+            } else if (ev.type == ConfigureNotify && ev.xconfigure.window == managed) {
+                reshaped = true;
+            } else if (ev.type == DestroyNotify) {
                 gone = 1;
             } else if (ev.type == PropertyNotify && ev.xproperty.atom == netWmState) {
                 stateChanged = true;
@@ -169,15 +176,62 @@ int desktopStep() {
         }
     }
     if (gone) return DESKTOP_GONE;
-    if (!stateChanged) return 0;
+    int asked = (resized ? DESKTOP_RESIZED : 0) | (reshaped ? DESKTOP_RESHAPED : 0);
+    resized = reshaped = false;
+    if (!stateChanged) return asked;
     stateChanged = false;
-    if (!wmFullscreen()) return 0;
+    if (!wmFullscreen()) return asked;
     forgetState = true;
-    return DESKTOP_FULLSCREEN;
+    return asked | DESKTOP_FULLSCREEN;
 }
 
 int desktopGone() {
     return gone;
+}
+
+// Asked of the server each time: Xlib's record of the screen's size is made when the connection
+// opens and follows a RandR change only in a client that listens for it, which the library does
+// not. Its fullscreen window takes its size from that record, which is brought up to date here.
+int screenSize(int *w, int *h) {
+    if (!_xwin.display) return get_desktop_resolution(w, h);
+    XLOCK();
+    Display *d = _xwin.display;
+    Window root;
+    int x, y;
+    unsigned int rw = 0, rh = 0, border, depth;
+    Status ok =
+        XGetGeometry(d, RootWindow(d, _xwin.screen), &root, &x, &y, &rw, &rh, &border, &depth);
+    if (ok) {
+        ScreenOfDisplay(d, _xwin.screen)->width = (int)rw;
+        ScreenOfDisplay(d, _xwin.screen)->height = (int)rh;
+    }
+    XUNLOCK();
+    if (!ok) return -1;
+    *w = (int)rw;
+    *h = (int)rh;
+    return 0;
+}
+
+// Asked of the server, not taken from the last event: the window manager may have answered a
+// later request of the game's since.
+int windowSize(int *w, int *h) {
+    if (!watch || managed == None || gone) return -1;
+    Window root;
+    int x, y;
+    unsigned int ww = 0, wh = 0, border, depth;
+    if (!XGetGeometry(watch, managed, &root, &x, &y, &ww, &wh, &border, &depth)) return -1;
+    *w = (int)ww;
+    *h = (int)wh;
+    return 0;
+}
+
+// Xlib keeps the picture in its output buffer until the library's background thread flushes it,
+// every 10 ms: most of a tick between a press shown and the player seeing it.
+void showSentPicture() {
+    if (!_xwin.display) return;
+    XLOCK();
+    XFlush(_xwin.display);
+    XUNLOCK();
 }
 
 void uninitDesktop() {
@@ -185,5 +239,5 @@ void uninitDesktop() {
     watch = NULL;
     managed = None;
     gone = 0;
-    stateChanged = forgetState = false;
+    stateChanged = forgetState = resized = reshaped = false;
 }

@@ -18,6 +18,13 @@ void initKeySystem() {
     XUNLOCK();
 }
 
+// The library reads the X server's events on its background thread every 10 ms; a press that came
+// just before a tick would wait there for up to 10 ms, most of a tick, before any tick pass could
+// see it. The library's own reading is done here too, on the main thread, under its lock.
+void takeKeyEvents() {
+    if (_xwin.display) _xwin_handle_input();
+}
+
 bool keysDownNow(char *down) {
     if (!_xwin.display) return false;
     char map[32];

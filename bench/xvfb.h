@@ -1,0 +1,54 @@
+// A private Xvfb server for a benchmark, so that what it measures draws for no one else.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+// A private X server: its display name and process.
+struct Xserver {
+    std::string display;
+    pid_t pid = -1;
+};
+
+// Xvfb chooses a free display itself and writes its number to the pipe given with -displayfd.
+// Ends the program when no server can be had.
+inline Xserver startXvfb(const char *size = "1024x768x24") {
+    int fds[2];
+    if (pipe(fds) == 0) {
+        Xserver x;
+        x.pid = fork();
+        if (x.pid == 0) {
+            close(fds[0]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            // -noreset: a server resets when its last client leaves, and a program that
+            // connects during the reset fails.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten",
+                   "tcp", "-noreset", (char *)NULL);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number; // the digits may come in more than one read
+        struct pollfd pf = {fds[0], POLLIN, 0};
+        char c;
+        while (x.pid > 0 && poll(&pf, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty()) {
+            x.display = ":" + number;
+            if (Display *d = XOpenDisplay(x.display.c_str())) {
+                XCloseDisplay(d);
+                return x;
+            }
+        }
+    }
+    std::fprintf(stderr, "could not start Xvfb\n");
+    std::exit(1);
+}

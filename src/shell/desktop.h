@@ -4,15 +4,20 @@
 
 // Gives the window, made but not yet shown, the game's name, class, process id and icon, and
 // makes the window system's errors end the game through its fade-out instead of ending the
-// program where it stands. Call once, after the keyboard is installed and before the first
-// screen mode is set.
+// program where it stands; where the system's sleeps are coarse, asks for fine ones for the run.
+// Call once, after the keyboard is installed and before the first screen mode is set.
 void initDesktop();
 // Once per tick pass: what the desktop asked since the last call, DESKTOP_ flags.
 int desktopStep();
 // 1 once the window is gone (destroyed by another program, or the window system itself lost):
 // nothing can be shown any more, and no screen mode is changed.
 int desktopGone();
-void uninitDesktop(); // lets the window system go; a later initDesktop() starts afresh
+// Lets the window system (and the fine sleeps) go; a later initDesktop() starts afresh.
+void uninitDesktop();
+// The whole number w x h is enlarged by to match the screen's scale: 1 up to 149%, 2 from 150%
+// (1280x960 for 640x480 at 200%), and so on, no more than the screen holds; 1 where the system
+// tells no scale. Call after initDesktop().
+int desktopScale(int w, int h);
 
 enum {
     DESKTOP_FULLSCREEN = 1, // the window manager made the window fullscreen (or maximised it)

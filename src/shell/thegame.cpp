@@ -58,7 +58,7 @@ int realInitLibrary() {
 }
 int realSetGraphicsMode() {
     set_color_depth(8);
-    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0);
+    return openWindow();
 }
 BITMAP *realCreateBuffer() {
     return create_bitmap(320, 240);

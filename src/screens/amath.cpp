@@ -74,8 +74,7 @@ void procAftermath() {
     }
 
     drawWindow(10, 10, 309, 223, 2, 0, 0);
-    textout_centre_ex(buffa, lfont, "AFTERMATH", 160, 21, 3, -1);
-    textout_centre_ex(buffa, lfont, "AFTERMATH", 160, 20, 1, -1);
+    drawShadowed(lfont, "AFTERMATH", 160, 20, 1, ALIGN_CENTRE);
     for (const ModeRows &m : modeRows) {
         if (prevProcGame != m.mode) continue;
         for (int r = 0; r < ROWS; r++) {
@@ -85,9 +84,7 @@ void procAftermath() {
             showcounter(56 + 30 * r, rolling);
         }
     }
-    int hs = text_height(sfont);
-    textout_centre_ex(buffa, sfont, "PRESS SPACE TO CONTINUE", 160, 214 - hs, 3, -1);
-    textout_centre_ex(buffa, sfont, "PRESS SPACE TO CONTINUE", 160, 213 - hs, 1, -1);
+    drawShadowed(sfont, "PRESS SPACE TO CONTINUE", 160, 213 - text_height(sfont), 1, ALIGN_CENTRE);
 }
 
 // Rolling digits are drawn anew on every pass, ticks or not; a settled row is zero, padded with

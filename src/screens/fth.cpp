@@ -8,7 +8,6 @@
 
 #include "assets/smoothie.h"
 #include "audio/sounds.h"
-#include "screens/amath.h"
 #include "screens/modes.h"
 #include "screens/titlescr.h"
 #include "shell/ache.h"
@@ -164,28 +163,6 @@ void consume(int k) {
     key[k] = 0;
 }
 
-void quitWindowKeys() {
-    if (key[KEY_UP]) {
-        playSound(0);
-        if (--menusel < 0) menusel = 1;
-        consume(KEY_UP);
-    }
-    if (key[KEY_DOWN]) {
-        playSound(0);
-        if (++menusel > 1) menusel = 0;
-        consume(KEY_DOWN);
-    }
-    if (key[KEY_ENTER] || key[KEY_SPACE]) {
-        playSound(1);
-        if (menusel == 0)
-            menuOpen = 0;
-        else
-            goToAftermath(); // the window stays up, without its cursor, during the fade-out
-        consume(KEY_ENTER);
-        consume(KEY_SPACE);
-    }
-}
-
 void tickLogic() {
     if (!menuOpen && zoomer > 0) zoomer--; // the close-up stands still behind the quit window
     if (newMaxChain > 0) newMaxChain--;
@@ -221,16 +198,7 @@ void tickLogic() {
     }
     endChain();
     // Escape is left set: it means nothing inside the quit window, and a held space hides it.
-    if (key[KEY_ESC]) {
-        menuOpen = 1;
-        menusel = 0;
-    }
-}
-
-// Text with its shadow: first in shade 3 one pixel lower, then in its own shade.
-void centredWithShadow(FONT *f, const char *s, int y, int colour) {
-    textout_centre_ex(buffa, f, s, 160, y + 1, 3, -1);
-    textout_centre_ex(buffa, f, s, 160, y, colour, -1);
+    if (key[KEY_ESC]) openQuitWindow();
 }
 
 // The scene scaled to w x h, in its slot while that size lasts: the scale stands still through
@@ -282,25 +250,9 @@ void drawHint() {
     for (int i = 0; i < 4; i++) textout_ex(buffa, sfont, hintLines[i], 68, 176 + i * step, 2, -1);
 }
 
-void drawQuitWindow() {
-    drawShade(1);
-    drawWindow(101, 80, 218, 151, 1, 0, 0);
-    textout_centre_ex(buffa, lfont, "REALLY QUIT", 160, 82, 2, -1);
-    textout_centre_ex(buffa, sfont, "LIVES DEPEND ON YOU", 160, 102, 2, -1);
-    textout_centre_ex(buffa, sfont, "DO NOT BE A QUITTER", 160, 108, 2, -1);
-    centredWithShadow(lfont, "NO", 121, 1);
-    centredWithShadow(lfont, "YES", 136, 1);
-    BITMAP *cursor = butnaps[2];
-    if (cursor && nextProcGame == procFaithHealing) {
-        int y = 127 + 15 * menusel - cursor->h / 2;
-        drawSprite(cursor, 130 - cursor->w / 2, y);
-        drawSprite(cursor, 190 - cursor->w / 2, y);
-    }
-}
-
 void drawInstructions() {
     drawWindow(30, 70, 290, 178, 1, 0, 0);
-    centredWithShadow(lfont, "FAITH HEALING", 72, 1);
+    drawShadowed(lfont, "FAITH HEALING", 160, 72, 1, ALIGN_CENTRE);
     int hs = text_height(sfont);
     int y = 82 + text_height(lfont);
     for (const char *line : infoLines) {
@@ -308,7 +260,7 @@ void drawInstructions() {
         y += hs + 2;
     }
     y -= hs + 2; // back to the last line
-    centredWithShadow(sfont, "PRESS SPACE TO CONTINUE", y + 2 * hs + 4, 1);
+    drawShadowed(sfont, "PRESS SPACE TO CONTINUE", 160, y + 2 * hs + 4, 1, ALIGN_CENTRE);
 }
 
 // The glow and the chair in one picture, so the close-up scales them together.

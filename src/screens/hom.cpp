@@ -82,16 +82,16 @@ const char *const instructions[] = {
 };
 
 // Head-up display labels, all in the small font in shade 2.
-enum Align { LEFT, CENTRE, RIGHT };
 struct Label {
     const char *text;
     int x, y;
-    Align align;
+    Alignment align;
 };
 const Label labels[] = {
-    {"SCORE", 3, 3, LEFT},      {"LEVEL", 150, 3, CENTRE}, {"C", 160, 16, LEFT},
-    {"GOAL", 210, 3, CENTRE},   {"C", 220, 16, LEFT},      {"ELAPSED", 318, 3, RIGHT},
-    {"PROGRESS", 3, 219, LEFT},
+    {"SCORE", 3, 3, ALIGN_LEFT},      {"LEVEL", 150, 3, ALIGN_CENTRE},
+    {"C", 160, 16, ALIGN_LEFT},       {"GOAL", 210, 3, ALIGN_CENTRE},
+    {"C", 220, 16, ALIGN_LEFT},       {"ELAPSED", 318, 3, ALIGN_RIGHT},
+    {"PROGRESS", 3, 219, ALIGN_LEFT},
 };
 
 int shownShowTick = -1; // completion show tick whose sparkle and flash have been done
@@ -103,12 +103,6 @@ void centred(FONT *f, const char *s, int y, int colour) {
     textout_centre_ex(buffa, f, s, CX, y, colour, -1);
 }
 
-// Headings and prompts: a light copy one pixel lower, then the darkest shade in place.
-void shadowed(FONT *f, const char *s, int y) {
-    centred(f, s, y + 1, 3);
-    centred(f, s, y, 1);
-}
-
 // A number over dim placeholder zeros: its own digits hide the zeros beneath them.
 void counter(const char *zeros, int x, long v) {
     textout_ex(buffa, lfont, zeros, x, 9, 3, -1);
@@ -117,9 +111,9 @@ void counter(const char *zeros, int x, long v) {
 
 void drawHud() {
     for (const Label &l : labels) {
-        if (l.align == LEFT) textout_ex(buffa, sfont, l.text, l.x, l.y, 2, -1);
-        if (l.align == CENTRE) textout_centre_ex(buffa, sfont, l.text, l.x, l.y, 2, -1);
-        if (l.align == RIGHT) textout_right_ex(buffa, sfont, l.text, l.x, l.y, 2, -1);
+        if (l.align == ALIGN_LEFT) textout_ex(buffa, sfont, l.text, l.x, l.y, 2, -1);
+        if (l.align == ALIGN_CENTRE) textout_centre_ex(buffa, sfont, l.text, l.x, l.y, 2, -1);
+        if (l.align == ALIGN_RIGHT) textout_right_ex(buffa, sfont, l.text, l.x, l.y, 2, -1);
     }
     counter("000000000000", 3, score);
     counter("000", 133, curLevel);
@@ -186,21 +180,22 @@ void drawVial() {
 void drawInstructions() {
     int ls = text_height(sfont) + 2;
     drawWindow(19, 74, 301, 178, 1, 0, 0);
-    shadowed(lfont, "HOMEOPATHY", 76);
+    drawShadowed(lfont, "HOMEOPATHY", CX, 76, 1, ALIGN_CENTRE);
     int y = 86 + text_height(lfont), last = y;
     for (const char *line : instructions) {
         centred(sfont, line, y, 2);
         last = y;
         y += ls;
     }
-    shadowed(sfont, "PRESS SPACE TO CONTINUE", last + 2 * text_height(sfont) + 4);
+    drawShadowed(sfont, "PRESS SPACE TO CONTINUE", CX, last + 2 * text_height(sfont) + 4, 1,
+                 ALIGN_CENTRE);
 }
 
 void drawCongratulations() {
     int gap = 2 * text_height(sfont) + 4;
     int y = text_height(lfont) + 108;
     drawWindow(19, 96, 301, 155, 1, 0, 0);
-    shadowed(lfont, "CONGRATULATIONS", 98);
+    drawShadowed(lfont, "CONGRATULATIONS", CX, 98, 1, ALIGN_CENTRE);
     textprintf_centre_ex(buffa, sfont, CX, y, 2, -1, "YOU HAVE COMPLETED A DILUTION OF %d C",
                          curGoal);
     if (curGoal == LAST_GOAL)
@@ -208,7 +203,7 @@ void drawCongratulations() {
     else
         textprintf_centre_ex(buffa, sfont, CX, y + gap, 2, -1,
                              "YOUR NEXT GOAL IS A DILUTION OF %d C", getNextGoal(curGoal));
-    shadowed(sfont, "PRESS SPACE TO CONTINUE", y + 2 * gap);
+    drawShadowed(sfont, "PRESS SPACE TO CONTINUE", CX, y + 2 * gap, 1, ALIGN_CENTRE);
 }
 
 void drawCountdown() {
@@ -230,22 +225,6 @@ void drawDilutionNotice() {
     drawWindow(125, 109, 193, 131, 1, 0, 0);
     centred(sfont, "DILUTING TO", 111, 2);
     textprintf_centre_ex(buffa, lfont, CX, text_height(sfont) + 113, 2, -1, "%d C", curLevel + 1);
-}
-
-void drawQuitWindow() {
-    drawShade(1);
-    drawWindow(101, 80, 218, 151, 1, 0, 0);
-    centred(lfont, "REALLY QUIT", 82, 2);
-    centred(sfont, "LIVES DEPEND ON YOU", 102, 2);
-    centred(sfont, "DO NOT BE A QUITTER", 108, 2);
-    shadowed(lfont, "NO", 121);
-    shadowed(lfont, "YES", 136);
-    BITMAP *cur = butnaps[2];
-    if (cur && nextProcGame == procHomeopathy) {
-        int y = 127 + 15 * menusel - cur->h / 2;
-        sprite(cur, 130 - cur->w / 2, y);
-        sprite(cur, 190 - cur->w / 2, y);
-    }
 }
 
 void drawWindows() {
@@ -357,11 +336,6 @@ void succuss() {
     }
 }
 
-void openQuitWindow() {
-    menuOpen = 1;
-    menusel = 0;
-}
-
 void inputStep() {
     bool confirm = key[KEY_ENTER] || key[KEY_SPACE];
     if (juststarted) {
@@ -369,24 +343,7 @@ void inputStep() {
         showinfo = 1;
     }
     if (menuOpen) {
-        if (key[KEY_UP]) {
-            playSound(0);
-            menusel = menusel > 0 ? menusel - 1 : 1;
-            key[KEY_UP] = 0;
-        }
-        if (key[KEY_DOWN]) {
-            playSound(0);
-            menusel = menusel < 1 ? menusel + 1 : 0;
-            key[KEY_DOWN] = 0;
-        }
-        if (confirm) {
-            playSound(1);
-            if (menusel == 0)
-                menuOpen = 0;
-            else
-                goToAftermath();
-            key[KEY_ENTER] = key[KEY_SPACE] = 0;
-        }
+        quitWindowKeys();
     } else if (showinfo || showcongrats) {
         if (confirm) {
             if (curGoal == LAST_GOAL) {

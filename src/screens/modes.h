@@ -9,3 +9,11 @@ extern int juststarted; // 1 until the mode's first tick with input accepted
 extern int showinfo;    // 1 while the instructions window is shown
 extern int menuOpen;    // 1 while the "REALLY QUIT" window is open
 extern int menusel;     // selection: title menu item, or quit window 0 "NO" / 1 "YES"
+
+// The "REALLY QUIT" window that escape opens in both modes: "NO" goes back to the mode, "YES" to
+// the Aftermath.
+void openQuitWindow(); // opens it on "NO"
+void quitWindowKeys(); // its keys, on a tick with input accepted while it is open
+// Draws it over the mode dimmed by the veil; its cursor shows while the mode is still the screen
+// requested, and goes during the fade-out.
+void drawQuitWindow();

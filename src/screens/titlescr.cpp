@@ -2,6 +2,7 @@
 #include "screens/titlescr.h"
 
 #include <allegro.h>
+#include <cstdio>
 #include <initializer_list>
 #include <iterator>
 
@@ -93,21 +94,6 @@ bool unlocked(const Item &it) {
     return achemastercount >= it.unlock;
 }
 
-// Menu texts get a shade-3 shadow one pixel lower; a locked line (shade 3) merges with it.
-enum Align { LEFT, CENTRE, RIGHT };
-void shadowed(FONT *f, const char *s, int x, int y, int colour, Align a) {
-    for (int pass = 0; pass < 2; pass++) {
-        int yy = pass == 0 ? y + 1 : y;
-        int c = pass == 0 ? 3 : colour;
-        if (a == LEFT)
-            textout_ex(buffa, f, s, x, yy, c, -1);
-        else if (a == CENTRE)
-            textout_centre_ex(buffa, f, s, x, yy, c, -1);
-        else
-            textout_right_ex(buffa, f, s, x, yy, c, -1);
-    }
-}
-
 // Large-font text centred vertically on a row centre.
 int rowTop(int centre) {
     return centre - text_height(lfont) / 2;
@@ -131,16 +117,16 @@ void drawLogoAndPulse() {
 }
 
 void drawTriviaText() {
-    textprintf_centre_ex(buffa, sfont, SCREEN_CENTRE_X, 91, 3, -1, "TRIVIA %02d OF %02d",
-                         curtrivia + 1, maxtrivia + 1);
-    textprintf_centre_ex(buffa, sfont, SCREEN_CENTRE_X, 90, 1, -1, "TRIVIA %02d OF %02d",
-                         curtrivia + 1, maxtrivia + 1);
+    char heading[48]; // room for any two ints
+    std::snprintf(heading, sizeof heading, "TRIVIA %02d OF %02d", curtrivia + 1, maxtrivia + 1);
+    drawShadowed(sfont, heading, SCREEN_CENTRE_X, 90, 1, ALIGN_CENTRE);
     int y = 110;
     for (const char *const *line = trivia[curtrivia]; *line; line++) {
         textout_centre_ex(buffa, sfont, *line, SCREEN_CENTRE_X, y, 2, -1);
         y += text_height(sfont) + 2;
     }
-    shadowed(sfont, "PRESS LEFT OR RIGHT TO CHANGE ITEM", SCREEN_CENTRE_X, 182, 1, CENTRE);
+    drawShadowed(sfont, "PRESS LEFT OR RIGHT TO CHANGE ITEM", SCREEN_CENTRE_X, 182, 1,
+                 ALIGN_CENTRE);
 }
 
 void drawMenu() {
@@ -151,10 +137,11 @@ void drawMenu() {
         int top = rowTop(pg.firstRow + ROW_SPACING * i);
         bool open = unlocked(it);
         if (it.flag) {
-            shadowed(lfont, it.text, OPTION_LEFT, top, open ? 1 : 3, LEFT);
-            shadowed(lfont, *it.flag ? "ON" : "OFF", OPTION_RIGHT, top, open ? 2 : 3, RIGHT);
+            drawShadowed(lfont, it.text, OPTION_LEFT, top, open ? 1 : 3, ALIGN_LEFT);
+            drawShadowed(lfont, *it.flag ? "ON" : "OFF", OPTION_RIGHT, top, open ? 2 : 3,
+                         ALIGN_RIGHT);
         } else {
-            shadowed(lfont, it.text, SCREEN_CENTRE_X, top, open ? 1 : 3, CENTRE);
+            drawShadowed(lfont, it.text, SCREEN_CENTRE_X, top, open ? 1 : 3, ALIGN_CENTRE);
         }
     }
     // Once another screen or the end is requested the cursor goes, while the screen fades out.
@@ -163,7 +150,7 @@ void drawMenu() {
         drawCentred(butnaps[CURSOR], pg.cursorLeft, cy);
         drawCentred(butnaps[CURSOR], pg.cursorRight, cy);
     }
-    shadowed(sfont, CREDIT_LINE, SCREEN_CENTRE_X, 226, 1, CENTRE);
+    drawShadowed(sfont, CREDIT_LINE, SCREEN_CENTRE_X, 226, 1, ALIGN_CENTRE);
 }
 
 void skipSequence() {

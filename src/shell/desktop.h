@@ -5,8 +5,10 @@
 // Gives the window, made but not yet shown, the game's name, class, process id and icon, and
 // makes the window system's errors end the game through its fade-out instead of ending the
 // program where it stands; where the system's sleeps are coarse, asks for fine ones for the run.
-// Call once, after the keyboard is installed and before the first screen mode is set.
-void initDesktop();
+// Where the window system is lost outright and nothing more can run, saveNow is called (on
+// whichever thread met the loss) and the program ends. Call once, after the keyboard is installed
+// and before the first screen mode is set.
+void initDesktop(void (*saveNow)());
 // Once per tick pass: what the desktop asked since the last call, DESKTOP_ flags.
 int desktopStep();
 // 1 once the window is gone (destroyed by another program, or the window system itself lost):

@@ -202,6 +202,19 @@ void drawWindow(int x1, int y1, int x2, int y2, int shadowcolour, int leftmarker
                 y2 + 1 + wshadow->h, shadowcolour);
 }
 
+void drawShadowed(FONT *f, const char *s, int x, int y, int colour, Alignment align) {
+    for (int pass = 0; pass < 2; pass++) {
+        int yy = pass == 0 ? y + 1 : y;
+        int c = pass == 0 ? 3 : colour;
+        if (align == ALIGN_LEFT)
+            textout_ex(buffa, f, s, x, yy, c, -1);
+        else if (align == ALIGN_CENTRE)
+            textout_centre_ex(buffa, f, s, x, yy, c, -1);
+        else
+            textout_right_ex(buffa, f, s, x, yy, c, -1);
+    }
+}
+
 void drawShade(int colour) {
     drawPattern(DRAW_MODE_MASKED_PATTERN, shade, 0, 0, 0, 0, 320, 240, colour);
 }

@@ -18,6 +18,11 @@ void drawSprite(BITMAP *sprite, int x, int y);
 // bitmaps, to the same pixels as the library's; anything else it still draws the library's way.
 struct FONT;
 void fastGlyphs(FONT *f);
+// Text as headings, prompts and menu items are drawn: first in shade 3 one pixel lower, then in
+// colour at (x, y), transparent around it; x is where the text's left edge, centre or right edge
+// stands. A text in shade 3 merges with its shadow (a locked menu line).
+enum Alignment { ALIGN_LEFT, ALIGN_CENTRE, ALIGN_RIGHT };
+void drawShadowed(FONT *f, const char *s, int x, int y, int colour, Alignment align);
 // A checkered veil over the whole buffer: every pixel with x + y even takes colour.
 void drawShade(int colour);
 // A 12-pixel-high bar from x1 to x2 with its top at y, filled to where value lies in lo..hi.

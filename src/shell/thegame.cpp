@@ -7,10 +7,8 @@
 
 #include "assets/smoothie.h"
 #include "audio/sounds.h"
-#include "screens/fth.h"
-#include "screens/hom.h"
 #include "screens/parts.h"
-#include "screens/titlescr.h"
+#include "screens/screens.h"
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/desktop.h"
@@ -99,6 +97,13 @@ bool loadFont(int flavour, FONT **dst, const char *noSmoothie, const char *taste
 bool loadPicture(int flavour, BITMAP **dst, const char *tastesBad) {
     *dst = (BITMAP *)startupCalls.decode(flavour);
     return *dst ? true : fail(tastesBad);
+}
+
+// The table's entry of the screen whose per-frame routine is proc; NULL for one not in it.
+const ScreenEntry *screenOf(ProcFn proc) {
+    for (int i = 0; i < SCREENS; i++)
+        if (screens[i].proc == proc) return &screens[i];
+    return NULL;
 }
 
 // Returns 0 when the game has ended (a NULL screen was switched to).
@@ -206,11 +211,11 @@ void drawStep() {
     if (procGame) procGame();
     if (achecounter > 0) drawache();
     if (fps >= 0) {
-        // Below the top strip, dark-shadowed, in the game modes; top left elsewhere.
-        bool inMode = procGame == procFaithHealing || procGame == procHomeopathy;
-        int y = inMode ? 34 : 3;
-        textprintf_ex(buffa, sfont, 3, y + 1, inMode ? 1 : 3, -1, "FPS %d", fps);
-        textprintf_ex(buffa, sfont, 3, y, inMode ? 4 : 1, -1, "FPS %d", fps);
+        // Where the screen has it; top left on one the table does not know.
+        const ScreenEntry *s = screenOf(procGame);
+        const CounterPlace &at = s ? s->counter : COUNTER_TOP_LEFT;
+        textprintf_ex(buffa, sfont, 3, at.y + 1, at.shadow, -1, "FPS %d", fps);
+        textprintf_ex(buffa, sfont, 3, at.y, at.shade, -1, "FPS %d", fps);
     }
     present();
     drawnFrom.settled = !timerblink;
@@ -249,7 +254,7 @@ int initTheGame() {
     if (c.initLibrary() != 0) return fail("Could not init Allegro");
     if (c.installKeyboard() != 0) return fail("Could not init keyboard");
     initInput();
-    initDesktop();
+    initDesktop(saveEarned);
     if (c.setGraphicsMode() != 0) return fail("Could not set graphics mode");
     set_window_title("Panacella");
     // The game starts fully faded out; showing that at once spares the player a black window
@@ -291,7 +296,8 @@ void uninitTheGame() {
 void beginTheGame() {
     procGame = NULL;
     prevProcGame = NULL;
-    goToTitlescreen();
+    procInit = screens[0].init; // the first screen requested, as its entry routine would
+    nextProcGame = screens[0].proc;
     setPalState(6);
     setSndState(6);
     destroySlots(30);
@@ -336,7 +342,8 @@ void instaquit() {
 }
 
 void saveEarned() {
-    if (procGame == procFaithHealing) endChain();
+    const ScreenEntry *s = screenOf(procGame);
+    if (s && s->cutShort) s->cutShort();
     raiseache(1); // "QUIT THE GAME"
     for (int j = 0; j < ACHE_SLOTS; j++)
         if (newachievements[j]) achievements[j] = 1;

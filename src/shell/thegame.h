@@ -23,6 +23,23 @@ extern BITMAP *prg1;    // 2x16 copy pattern of a progress bar's filled part
 extern BITMAP *shade;   // 8x8 checker, masked pattern of the full-screen veil
 
 // ---- screens -----------------------------------------------------------------------------------
+// Where a screen has the frame counter drawn: the top of its text, and the shades of the text and
+// of its shadow one pixel below.
+struct CounterPlace {
+    int y, shade, shadow;
+};
+constexpr CounterPlace COUNTER_TOP_LEFT = {3, 1, 3}; // dark over a light shadow: the usual place
+
+// What the loop knows of a screen: one entry each in the screens' table (screens/screens.h).
+struct ScreenEntry {
+    ProcFn init; // run once, at the switch to the screen
+    ProcFn proc; // the per-frame routine: run on every pass while the screen is current
+    CounterPlace counter;
+    // Run when the game ends at once on this screen, with no fade-out (the window system lost):
+    // keeps what the screen would have saved as it faded out. NULL: nothing to keep.
+    ProcFn cutShort;
+};
+
 extern ProcFn procInit;                  // init routine of the screen requested last; never cleared
 extern std::atomic<ProcFn> nextProcGame; // per-frame routine requested last; NULL requests the end
 extern ProcFn procGame;     // per-frame routine of the current screen; NULL before the first
@@ -69,7 +86,8 @@ void beginTheGame(); // the loop's own start: title requested, faded out, slots 
 int gamePass();      // one pass (tick step if a tick arrived, then draw); 0 once the game has ended
 void timan60proc();  // the 60 Hz timer callback: counts ticks and frames only
 void instaquit();    // the window's close-button callback: requests the end of the game
-// When the game cannot go on to its end (the window system gone under it): what was earned is
-// saved at once, as the end would save it: pending achievements and QUIT THE GAME, and a chain
-// held. Then nothing more is to run but the program's exit.
+// The way out when the game cannot go on to its end (the window system gone under it): what was
+// earned is saved at once, as the end would save it: pending achievements and QUIT THE GAME, and
+// what the current screen keeps (its cutShort). Then nothing more is to run but the program's
+// exit. Start-up hands it to the desktop layer.
 void saveEarned();

@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -295,7 +296,8 @@ TEST(DesktopE2E, TheWindowCarriesTheGamesClassProcessAndIcon) {
 }
 
 // The window manager's own fullscreen shows the picture as F11 does, and F11 then gives back the
-// 640x480 window; its maximise leaves the window whole at 640x480 or shows it as F11 does.
+// 640x480 window. Its maximise is refused: the window's size hints fix it at 640x480, and openbox
+// does not maximise a window it cannot resize, so the game has nothing to follow.
 TEST_F(OnTheMenuE2E, TheWindowManagersFullscreenShowsThePictureAsF11Does) {
     requestWindowState(g.windowId(), true, "_NET_WM_STATE_FULLSCREEN");
     EXPECT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, mainPage); }, 10))
@@ -309,14 +311,26 @@ TEST_F(OnTheMenuE2E, TheWindowManagersFullscreenShowsThePictureAsF11Does) {
     EXPECT_EQ(h, 480);
     EXPECT_TRUE(g.waitFor(mainPageOnNewGame, 5)) << "the picture whole in the window";
 
+    // The window manager takes requests in the order sent: once it has put the window above the
+    // others, which it always grants, it has dealt with the maximise sent before. A window it had
+    // maximised would meanwhile be followed by the game's fullscreen, and go from view.
     requestWindowState(g.windowId(), true, "_NET_WM_STATE_MAXIMIZED_VERT",
                        "_NET_WM_STATE_MAXIMIZED_HORZ");
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // time for the window manager to act
-    bool whole = viewable(c.d, g.windowId(), &w, &h) && w == 640 && h == 480 &&
-                 g.waitFor(mainPageOnNewGame, 2);
-    bool asF11 =
-        !whole && g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, mainPage); }, 5);
-    EXPECT_TRUE(whole || asF11) << "maximised: " << w << "x" << h;
+    requestWindowState(g.windowId(), true, "_NET_WM_STATE_ABOVE");
+    auto has = [this](const std::vector<long> &states, const char *state) {
+        return std::count(states.begin(), states.end(), (long)XInternAtom(c.d, state, False)) > 0;
+    };
+    std::vector<long> states;
+    ASSERT_TRUE(within(5, [&] {
+        states = longs(c.d, g.windowId(), "_NET_WM_STATE", XA_ATOM);
+        return has(states, "_NET_WM_STATE_ABOVE") || !viewable(c.d, g.windowId());
+    })) << "the window manager never acted";
+    EXPECT_FALSE(has(states, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    EXPECT_FALSE(has(states, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    EXPECT_TRUE(viewable(c.d, g.windowId(), &w, &h)) << "the window went from view";
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_TRUE(g.waitFor(mainPageOnNewGame, 5)) << "the picture whole in the window";
 }
 
 } // namespace

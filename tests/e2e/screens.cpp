@@ -1,10 +1,54 @@
 // What the game's screens look like in a screenshot, and the short key flows that reach them.
 // Positions are those of the 320x240 picture; text widths come from the 9-pixel cells of the
-// large font and the 6-pixel cells of the small one.
+// large font and the 6-pixel cells of the small one. A window is known by its words, read with
+// the game's fonts as drawn in their sources.
 #include "screens.h"
 
 #include <cctype>
 #include <cstdlib>
+
+#include "../artsource.h"
+
+// ---- the picture's words ---------------------------------------------------------------------
+
+namespace {
+
+// The font of a flavour (0 small, 1 large), read from its source once.
+const Drawn &fontOf(int flavour) {
+    static std::map<int, Drawn> fonts;
+    if (fonts.empty())
+        for (const std::string &path : sourcesIn("fonts", ".font")) {
+            Drawn d = readSource(path);
+            fonts[d.flavour] = d;
+        }
+    return fonts[flavour];
+}
+
+} // namespace
+
+bool shows(const Shot &s, TextFont f, const std::string &text, int shade) {
+    const Drawn &font = fontOf(f);
+    if (font.h == 0 || text.empty()) return false;
+    int cell = font.w + 1, w = cell * (int)text.size(), h = font.h;
+    // The text's ink, as the game prints it: each glyph, then a blank column; anything but a
+    // capital or a digit is blank.
+    std::vector<std::string> ink(h, std::string(w, '.'));
+    for (size_t k = 0; k < text.size(); k++) {
+        auto g = font.glyphs.find(text[k]);
+        if (g == font.glyphs.end()) continue;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < font.w; x++) ink[y][k * cell + x] = g->second[y][x];
+    }
+    for (int y0 = 0; y0 + h <= s.height; y0++)
+        for (int x0 = 0; x0 + w <= s.width; x0++) {
+            bool same = true;
+            for (int y = 0; y < h && same; y++)
+                for (int x = 0; x < w && same; x++)
+                    same = (ink[y][x] == '#') == (s.at(x0 + x, y0 + y) == shade);
+            if (same) return true;
+        }
+    return false;
+}
 
 // ---- what is on the picture ------------------------------------------------------------------
 
@@ -96,25 +140,30 @@ bool gameMode(const Shot &s) {
 }
 
 bool homeopathy(const Shot &s) {
-    return gameMode(s) && s.count(2, 130, 3, 170, 7) > 0;
+    return gameMode(s) && shows(s, SMALL, "LEVEL", 2);
 }
 
-// The instructions window spans (19, 74)-(301, 178); (22, 80) and (298, 175) are bare inside it.
+namespace {
+bool continuePrompt(const Shot &s) {
+    return shows(s, SMALL, "PRESS SPACE TO CONTINUE", 1);
+}
+} // namespace
+
 bool homInstructions(const Shot &s) {
-    return homeopathy(s) && s.at(22, 80) == 4 && s.at(298, 175) == 4;
+    return homeopathy(s) && shows(s, LARGE, "HOMEOPATHY", 1) && continuePrompt(s);
 }
 
-// The countdown window (118, 109)-(201, 131) is bare at (120, 128); the big windows are not up.
+// The countdown's window reads the level over its words; the big windows are not up.
 bool countdown(const Shot &s) {
-    return homeopathy(s) && s.at(120, 128) == 4 && s.at(22, 100) == 2;
+    return homeopathy(s) && shows(s, LARGE, "LEVEL", 2) && !continuePrompt(s);
 }
 
-bool succussPrompt(const Shot &s) { // window (84, 180)-(237, 198)
-    return homeopathy(s) && s.at(232, 183) == 4 && s.at(22, 100) == 2;
+bool succussPrompt(const Shot &s) {
+    return homeopathy(s) && shows(s, SMALL, "PRESS SPACE TO SUCCUSS", 2) && !continuePrompt(s);
 }
 
-bool congratulations(const Shot &s) { // window (19, 96)-(301, 155)
-    return homeopathy(s) && s.at(22, 100) == 4 && s.at(22, 80) == 2;
+bool congratulations(const Shot &s) {
+    return homeopathy(s) && shows(s, LARGE, "CONGRATULATIONS", 1) && continuePrompt(s);
 }
 
 // Opposite palette at step 0: the light strips show the darkest shade, the play area the light.
@@ -123,15 +172,17 @@ bool invertedFlash(const Shot &s) {
 }
 
 bool faithHealing(const Shot &s) {
-    return gameMode(s) && s.count(2, 130, 3, 170, 7) == 0;
+    // The label flashes dark after a record.
+    return gameMode(s) && (shows(s, SMALL, "MAX CHAIN", 2) || shows(s, SMALL, "MAX CHAIN", 1));
 }
 
 bool fthInstructions(const Shot &s) {
-    return faithHealing(s) && s.at(31, 71) == 4 && s.at(289, 177) == 4;
+    return faithHealing(s) && shows(s, LARGE, "FAITH HEALING", 1) && continuePrompt(s);
 }
 
 bool hintBox(const Shot &s) {
-    return faithHealing(s) && s.at(31, 71) == 2 && s.at(50, 175) == 4;
+    return faithHealing(s) && shows(s, SMALL, "PRESS AND HOLD SPACE TO EXECUTE", 2) &&
+           !continuePrompt(s);
 }
 
 // The clock runs along the top strip, left of the record.
@@ -142,8 +193,8 @@ bool sameClock(const Shot &a, const Shot &b) {
     return true;
 }
 
-bool quitWindow(const Shot &s) {
-    return s.count(1, 100, 0, 250, 2) > 100 && s.at(102, 81) == 4;
+bool quitWindow(const Shot &s) { // the checkered shade over the screen behind it
+    return s.count(1, 100, 0, 250, 2) > 100 && shows(s, LARGE, "REALLY QUIT", 2);
 }
 
 // The notice's outline runs down both sides of the picture, at x 1 and 318, to y 218.
@@ -151,8 +202,8 @@ bool noticeAtRest(const Shot &s) {
     return s.count(3, 1, 200, 1, 216) == 17 && s.count(3, 318, 200, 318, 216) == 17;
 }
 
-bool aftermath(const Shot &s) { // the big window's outline, light background around it
-    return s.count(3, 9, 9, 9, 224) == 216 && s.at(5, 100) == 4;
+bool aftermath(const Shot &s) {
+    return shows(s, LARGE, "AFTERMATH", 1);
 }
 
 bool rowsSettled(const Shot &s) {
@@ -165,9 +216,8 @@ bool rowsSettled(const Shot &s) {
     return true;
 }
 
-// The second row reads "LIMBS REGENERATED" (ends before x 160), not the longer Homeopathy label.
 bool faithHealingRows(const Shot &s) {
-    return s.count(2, 50, 80, 150, 84) > 0 && s.count(2, 160, 80, 260, 84) == 0;
+    return shows(s, SMALL, "LIMBS REGENERATED", 2);
 }
 
 Game::Start bigScreen() {

@@ -13,6 +13,9 @@ using ShotPred = std::function<bool(const Shot &)>;
 // ---- what is on the picture ------------------------------------------------------------------
 
 bool darkIn(const Shot &s, int x1, int y1, int x2, int y2); // shade 1 or 2 somewhere in the box
+// Whether the picture shows text somewhere, printed in the game's small or large font in shade.
+enum TextFont { SMALL = 0, LARGE = 1 };
+bool shows(const Shot &s, TextFont f, const std::string &text, int shade);
 // The menu cursor, a dark-outlined emblem 16 pixels across, centred on (cx, cy).
 bool cursorAt(const Shot &s, int cx, int cy);
 
@@ -39,13 +42,13 @@ inline int rowY(int k) {
 
 // The two game modes: the dark play area between the light strips.
 bool gameMode(const Shot &s);
-bool homeopathy(const Shot &s); // "LEVEL" over the top strip
+bool homeopathy(const Shot &s); // "LEVEL" on the top strip
 bool homInstructions(const Shot &s);
 bool countdown(const Shot &s);
 bool succussPrompt(const Shot &s);
 bool congratulations(const Shot &s);
 bool invertedFlash(const Shot &s); // the completion show's flash in the opposite palette
-bool faithHealing(const Shot &s);  // no "LEVEL": the chain clock and the record instead
+bool faithHealing(const Shot &s);  // "MAX CHAIN": the chain clock and the record
 bool fthInstructions(const Shot &s);
 bool hintBox(const Shot &s);
 bool sameClock(const Shot &a, const Shot &b); // the chain clock reads alike in both

@@ -78,7 +78,7 @@ class DesktopTest : public GameTest {
         modeChanges = 0;
         duringSwitch = NULL;
         self = this;
-        initDesktop(); // no window system here: only its error handlers
+        initDesktop(saveEarned); // no window system here: only its error handlers
     }
     using GameTest::keyUpElsewhere;
     static DesktopTest *self; // the test running, for what happens during a switch

@@ -14,6 +14,76 @@
 
 namespace {
 
+// A text as the player reads it, wherever it stands: the top-left corners of every place where
+// buffa shows exactly its glyph pixels in shade c.
+struct Place {
+    int x, y;
+};
+std::vector<Place> placesOf(FONT *f, const char *s, int c) {
+    int w = text_length(f, s), h = text_height(f);
+    BITMAP *glyphs = create_bitmap_ex(8, w, h);
+    clear_to_color(glyphs, 0);
+    textout_ex(glyphs, f, s, 0, 0, 1, -1);
+    std::vector<Place> found;
+    for (int y = 0; y + h <= 240; y++)
+        for (int x = 0; x + w <= 320; x++) {
+            bool same = true;
+            for (int j = 0; j < h && same; j++)
+                for (int i = 0; i < w && same; i++)
+                    same = (glyphs->line[j][i] == 1) == (getpixel(buffa, x + i, y + j) == c);
+            if (same) found.push_back({x, y});
+        }
+    destroy_bitmap(glyphs);
+    return found;
+}
+
+// The hint box, by its first line.
+bool hintShown() {
+    return placesOf(sfont, "PRESS AND HOLD SPACE TO EXECUTE", 2).size() == 1;
+}
+
+// One line of a screen's text: its font, its words and its shade, and whether it has the
+// heading's shadow of shade 3 one pixel lower.
+struct Line {
+    FONT *font;
+    const char *text;
+    int shade;
+    bool shadow;
+};
+
+// Where the one place a line shows, after expecting it shows exactly once ({-1, -1} if not).
+Place placeOf(const Line &l) {
+    std::vector<Place> p = placesOf(l.font, l.text, l.shade);
+    EXPECT_EQ(p.size(), 1u) << "\"" << l.text << "\" in shade " << l.shade;
+    if (p.size() != 1) return {-1, -1};
+    if (l.shadow) {
+        EXPECT_TRUE(shadowShown(l.font, l.text, p[0].x, p[0].y, 3, AT_LEFT)) << l.text;
+    }
+    return p[0];
+}
+
+// A window's text as the player reads it: every line once, in the order written from the top
+// down, each centred on the picture, on the window's light inside (any pixel of its box that is
+// not its ink is shade 4, or shade 3 of a shadow).
+void expectWindowText(const std::vector<Line> &lines) {
+    int lastY = -1;
+    for (const Line &l : lines) {
+        Place p = placeOf(l);
+        if (p.x < 0) continue;
+        int w = text_length(l.font, l.text), h = text_height(l.font);
+        EXPECT_GT(p.y, lastY) << l.text << ": out of order";
+        lastY = p.y + h - 1;
+        EXPECT_LE(std::abs(2 * p.x + w - 320), 2) << l.text << ": not centred";
+        int dark = 0;
+        for (int y = p.y; y < p.y + h; y++)
+            for (int x = p.x; x < p.x + w; x++) {
+                int c = getpixel(buffa, x, y);
+                dark += c != l.shade && c != 4 && c != 3;
+            }
+        EXPECT_EQ(dark, 0) << l.text << ": not on the window's light";
+    }
+}
+
 struct Clock {
     int y, d, h, m, s;
     bool operator==(const Clock &o) const {
@@ -41,10 +111,8 @@ class FthTest : public GameTest {
     static bool raised(int n) { return newachievements[n] || achievements[n]; }
     static Clock chain() { return {curYears, curDays, curHours, curMinutes, curSeconds}; }
     static Clock record() { return {maxYears, maxDays, maxHours, maxMinutes, maxSeconds}; }
-    // The hint box's inside, left of its marker: shade 4 when shown, the play area's 2 when not.
-    bool hintShown() const { return pixel(50, 175) == 4; }
-    // Shade-1 pixels of the "MAX CHAIN" label: some while it flashes.
-    int labelDark() const { return countColour(1, 264, 3, 317, 7); }
+    // The "MAX CHAIN" label shows dark while it flashes.
+    static bool labelDark() { return placesOf(sfont, "MAX CHAIN", 1).size() == 1; }
 };
 
 TEST_F(FthTest, FiftyNineHeldTicksLeaveTheClockAtZeroAndSetNoRecord) {
@@ -329,15 +397,15 @@ TEST_F(FthTest, TheCloseUpShowsTheSceneScaledStraightOntoThePlayArea) {
 TEST_F(FthTest, ANewRecordFlashesTheLabelFifteenTimes) {
     replay("+SPACE 60 -SPACE 1");
     ASSERT_EQ(newMaxChain, 60);
-    EXPECT_EQ(labelDark(), 0) << "the release pass drew the label before the record";
+    EXPECT_FALSE(labelDark()) << "the release pass drew the label before the record";
     int flashes = 0;
     for (int i = 0; i < 60; i++) {
         ticks(1);
-        if (labelDark() > 0) flashes++;
+        if (labelDark()) flashes++;
     }
     EXPECT_EQ(flashes, 15);
     ticks(1);
-    EXPECT_EQ(labelDark(), 0);
+    EXPECT_FALSE(labelDark());
 }
 
 // newResult on its own: what counts as a record, and what is saved.
@@ -381,27 +449,43 @@ TEST_F(FthTest, ARecordShorterChainLeavesTheFileAlone) {
 
 // ---- the layout ------------------------------------------------------------------------------
 
+// The labels on the strips, the chain clock under "ELAPSED" flush left with it, the record under
+// "MAX CHAIN" flush right with it, and the hint's lines one under the other on the hint box.
 TEST_F(FthTest, IdleShowsTheLabelsTheHintAndBothClocksInPlace) {
     maxHours = 1, maxMinutes = 2, maxSeconds = 3;
     pass();
-    expectTexts({
-        {sfont, "ELAPSED", 3, 3, 2, AT_LEFT, 0},
-        {sfont, "MAX CHAIN", 264, 3, 2, AT_LEFT, 0},
-        {sfont, "PROGRESS", 3, 219, 2, AT_LEFT, 0},
-        {sfont, "PRESS AND HOLD SPACE TO EXECUTE", 68, 176, 2, AT_LEFT, 0},
-        {sfont, "WHATEVER ACTIONS ARE CONSIDERED", 68, 182, 2, AT_LEFT, 0},
-        {sfont, "NECESSARY TO PERFORM FAITH HEALING", 68, 188, 2, AT_LEFT, 0},
-        {sfont, "IN THE FAITH OF YOUR CHOOSING", 68, 194, 2, AT_LEFT, 0},
-    });
-    // The chain clock, all zero: dim but for the seconds.
-    expectClock(3, 9,
+    Place elapsed = placeOf({sfont, "ELAPSED", 2, false});
+    Place maxChain = placeOf({sfont, "MAX CHAIN", 2, false});
+    Place progress = placeOf({sfont, "PROGRESS", 2, false});
+    EXPECT_EQ(maxChain.y, elapsed.y) << "one row along the top";
+    EXPECT_GT(maxChain.x, elapsed.x);
+    EXPECT_LT(elapsed.y, 24) << "on the top strip";
+    EXPECT_GT(progress.y, 216) << "on the bottom strip";
+    EXPECT_EQ(progress.x, elapsed.x);
+
+    const char *hint[] = {"PRESS AND HOLD SPACE TO EXECUTE", "WHATEVER ACTIONS ARE CONSIDERED",
+                          "NECESSARY TO PERFORM FAITH HEALING", "IN THE FAITH OF YOUR CHOOSING"};
+    std::vector<Place> lines;
+    for (const char *l : hint) lines.push_back(placeOf({sfont, l, 2, false}));
+    for (size_t i = 1; i < lines.size(); i++) {
+        EXPECT_EQ(lines[i].x, lines[0].x) << hint[i] << ": flush left with the first line";
+        EXPECT_EQ(lines[i].y - lines[i - 1].y, lines[1].y - lines[0].y) << hint[i];
+        EXPECT_GT(lines[i].y - lines[i - 1].y, text_height(sfont)) << hint[i];
+    }
+    EXPECT_EQ(pixel(lines[0].x - 1, lines[0].y), 4) << "the hint on its light box";
+
+    // The chain clock, all zero: dim but for the seconds. Its groups are 3, 3, 2, 2 and 2 digits
+    // of the large font, each followed by its letter in the small one.
+    int clockWidth = 12 * text_length(lfont, "0") + text_length(sfont, "YDHMS");
+    int under = elapsed.y + text_height(sfont) + 1;
+    expectClock(elapsed.x, under,
                 {{"000", "0", "Y", 3, 3, 3},
                  {"000", "0", "D", 3, 3, 3},
                  {"00", "0", "H", 3, 3, 3},
                  {"00", "0", "M", 3, 3, 3},
                  {"00", "0", "S", 3, 2, 2}});
     // The record, 1h 2m 3s: dark from the hours on, its leading zeros too.
-    expectClock(180, 9,
+    expectClock(maxChain.x + text_length(sfont, "MAX CHAIN") - clockWidth, under,
                 {{"000", "0", "Y", 3, 3, 3},
                  {"000", "0", "D", 3, 3, 3},
                  {"00", "1", "H", 3, 2, 2},
@@ -409,31 +493,33 @@ TEST_F(FthTest, IdleShowsTheLabelsTheHintAndBothClocksInPlace) {
                  {"00", "3", "S", 2, 2, 2}});
 }
 
+// The instructions and the quit window: headings and choices dark with their shadows, the rest
+// lighter, every line centred and in the order written.
 TEST_F(FthTest, TheInstructionsAndTheQuitWindowReadAsWrittenInPlace) {
     showinfo = 1;
     pass();
-    expectTexts({
-        {lfont, "FAITH HEALING", 160, 72, 1, AT_CENTRE, 3},
-        {sfont, "YOUR GOAL IS TO PERFORM WHATEVER ACTIONS", 160, 94, 2, AT_CENTRE, 0},
-        {sfont, "ARE CONSIDERED NECESSARY TO PERFORM FAITH", 160, 101, 2, AT_CENTRE, 0},
-        {sfont, "HEALING IN THE FAITH OF YOUR CHOOSING", 160, 108, 2, AT_CENTRE, 0},
-        {sfont, "THE DISEASE AND AILMENT CAN ALSO BE FREELY", 160, 122, 2, AT_CENTRE, 0},
-        {sfont, "CHOSEN", 160, 129, 2, AT_CENTRE, 0},
-        {sfont, "WHEN THE DISEASE OR AILMENT HAS BEEN CURED", 160, 143, 2, AT_CENTRE, 0},
-        {sfont, "THE PERSON CURED WILL WALK FORWARD AND SIT", 160, 150, 2, AT_CENTRE, 0},
-        {sfont, "IN THAT CHAIR", 160, 157, 2, AT_CENTRE, 0},
-        {sfont, "PRESS SPACE TO CONTINUE", 160, 171, 1, AT_CENTRE, 3},
+    expectWindowText({
+        {lfont, "FAITH HEALING", 1, true},
+        {sfont, "YOUR GOAL IS TO PERFORM WHATEVER ACTIONS", 2, false},
+        {sfont, "ARE CONSIDERED NECESSARY TO PERFORM FAITH", 2, false},
+        {sfont, "HEALING IN THE FAITH OF YOUR CHOOSING", 2, false},
+        {sfont, "THE DISEASE AND AILMENT CAN ALSO BE FREELY", 2, false},
+        {sfont, "CHOSEN", 2, false},
+        {sfont, "WHEN THE DISEASE OR AILMENT HAS BEEN CURED", 2, false},
+        {sfont, "THE PERSON CURED WILL WALK FORWARD AND SIT", 2, false},
+        {sfont, "IN THAT CHAIR", 2, false},
+        {sfont, "PRESS SPACE TO CONTINUE", 1, true},
     });
     showinfo = 0;
     replay("+ESC 1 -ESC 1");
     ASSERT_EQ(menuOpen, 1);
     pass();
-    expectTexts({
-        {lfont, "REALLY QUIT", 160, 82, 2, AT_CENTRE, 0},
-        {sfont, "LIVES DEPEND ON YOU", 160, 102, 2, AT_CENTRE, 0},
-        {sfont, "DO NOT BE A QUITTER", 160, 108, 2, AT_CENTRE, 0},
-        {lfont, "NO", 160, 121, 1, AT_CENTRE, 3},
-        {lfont, "YES", 160, 136, 1, AT_CENTRE, 3},
+    expectWindowText({
+        {lfont, "REALLY QUIT", 2, false},
+        {sfont, "LIVES DEPEND ON YOU", 2, false},
+        {sfont, "DO NOT BE A QUITTER", 2, false},
+        {lfont, "NO", 1, true},
+        {lfont, "YES", 1, true},
     });
 }
 
@@ -450,13 +536,13 @@ TEST_F(FthArrivalTest, InstructionsComeWithTheFirstTickThatTakesInput) {
     EXPECT_EQ(maxDays, 100);
     ticks(30); // fading in
     EXPECT_EQ(showinfo, 0);
-    EXPECT_EQ(pixel(31, 71), 2) << "no instructions yet";
-    EXPECT_EQ(pixel(50, 175), 2) << "no hint box while arriving";
+    EXPECT_TRUE(placesOf(lfont, "FAITH HEALING", 1).empty()) << "no instructions yet";
+    EXPECT_FALSE(hintShown()) << "no hint box while arriving";
     untilInputAccepted();
     EXPECT_EQ(juststarted, 0);
     EXPECT_EQ(showinfo, 1);
     EXPECT_EQ(transitionfinished, 0) << "the music started on the same pass";
-    EXPECT_EQ(pixel(31, 71), 4);
+    EXPECT_EQ(placesOf(lfont, "FAITH HEALING", 1).size(), 1u) << "the instructions";
 }
 
 // The chair stands on the far half of the glow: glow at (0, 31), chair over it at (53, 0), the
@@ -490,7 +576,7 @@ TEST_F(FthArrivalTest, AnEnterHeldThroughTheFadeDismissesThePageOnTheFirstTick) 
     EXPECT_EQ(juststarted, 0);
     EXPECT_EQ(showinfo, 0);
     EXPECT_EQ(key[KEY_ENTER], 0);
-    EXPECT_EQ(pixel(50, 175), 4) << "idle: the hint box";
+    EXPECT_TRUE(hintShown()) << "idle: the hint box";
 }
 
 TEST_F(FthArrivalTest, EnteringAgainStartsFromAFreshState) {

@@ -6,8 +6,10 @@
 #include <functional>
 
 #include "audio/sounds.h"
+#include "screens/amath.h"
 #include "screens/fth.h"
 #include "screens/hom.h"
+#include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/thegame.h"
@@ -197,9 +199,9 @@ TEST_F(FrameCounterTest, StandsInPlaceAndShadeOnEveryKindOfScreen) {
         void (*goTo)();
         int y, shade, shadow;
     } cases[] = {
-        {"a plain screen", goToA, 3, 1, 3},
-        {"homeopathy", goToHomeopathy, 34, 4, 1},
-        {"faith healing", goToFaithHealing, 34, 4, 1},
+        {"a plain screen", goToA, 3, 1, 3},        {"the title screen", goToTitlescreen, 3, 1, 3},
+        {"homeopathy", goToHomeopathy, 34, 4, 1},  {"faith healing", goToFaithHealing, 34, 4, 1},
+        {"the Aftermath", goToAftermath, 3, 1, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.screen);

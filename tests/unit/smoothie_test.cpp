@@ -1,9 +1,14 @@
-// Asset decoder: font strips, packed pictures and sized blobs against the raw built-in arrays.
+// Asset decoder: fonts and pictures as drawn in their sources, sized blobs as built in.
 #include "harness.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "../artsource.h"
 #include "assets/smoothie.h"
 #include "shell/thegame.h"
 
@@ -24,6 +29,7 @@ struct FontCase {
     int flavour, w, h, bmpW, bmpH;
 };
 
+// What grab_font_from_bitmap needs: 96 cells of W + 1 by H pixels, each framed by colour 255.
 TEST(Smoothie, FontStripsBecomeGrabbableCellRows) {
     for (FontCase c : {FontCase{0, 5, 5, 673, 7}, FontCase{1, 8, 12, 961, 14}}) {
         BITMAP *b = (BITMAP *)smoothie(c.flavour);
@@ -31,23 +37,8 @@ TEST(Smoothie, FontStripsBecomeGrabbableCellRows) {
         EXPECT_EQ(b->w, c.bmpW);
         EXPECT_EQ(b->h, c.bmpH);
         EXPECT_EQ(getpixel(b, 0, 0), 255);
-        const unsigned char *a = flavourData[c.flavour];
-        EXPECT_EQ(a[0], c.w);
-        EXPECT_EQ(a[1], c.h);
         int cellW = c.w + 2;
         for (int cell = 0; cell < 96; cell++) {
-            // Glyph g of the strip: A..Z are codes 65..90, 0..9 codes 48..57; all else blank.
-            int code = 32 + cell, g = -1;
-            if (code >= 'A' && code <= 'Z') g = code - 'A';
-            if (code >= '0' && code <= '9') g = 26 + code - '0';
-            for (int r = 0; r < c.h; r++)
-                for (int col = 0; col <= c.w; col++) {
-                    int want = 0;
-                    if (g >= 0 && col < c.w) want = (a[2 + g * c.h + r] >> (c.w - 1 - col)) & 1;
-                    ASSERT_EQ(getpixel(b, cell * cellW + 1 + col, 1 + r), want)
-                        << "flavour " << c.flavour << " code " << code << " row " << r;
-                }
-            // The border colour frames every cell.
             EXPECT_EQ(getpixel(b, cell * cellW, 1), 255);
             EXPECT_EQ(getpixel(b, cell * cellW + 1, 0), 255);
             EXPECT_EQ(getpixel(b, cell * cellW + 1, c.h + 1), 255);
@@ -57,24 +48,57 @@ TEST(Smoothie, FontStripsBecomeGrabbableCellRows) {
     }
 }
 
-TEST(Smoothie, PackedPicturesMatchTheirNibbles) {
-    for (int f : pictureFlavours) {
-        const unsigned char *a = flavourData[f];
-        ASSERT_NE(a, nullptr) << f;
-        BITMAP *b = (BITMAP *)smoothie(f);
-        ASSERT_NE(b, nullptr) << f;
-        int w = a[0], h = a[1], bytesPerRow = (w + 1) / 2;
-        EXPECT_EQ(b->w, w) << f;
-        EXPECT_EQ(b->h, h) << f;
+// Every capital and digit the game prints is the glyph as drawn in its font's source, with one
+// blank column after it.
+TEST(Smoothie, EveryCharacterPrintsAsDrawn) {
+    std::vector<std::string> sources = sourcesIn("fonts", ".font");
+    ASSERT_EQ(sources.size(), 2u);
+    for (const std::string &path : sources) {
+        Drawn d = readSource(path);
+        FONT *f = d.flavour == 0 ? sfont : d.flavour == 1 ? lfont : nullptr;
+        ASSERT_NE(f, nullptr) << path;
+        ASSERT_EQ(d.glyphs.size(), 36u) << path;
+        EXPECT_EQ(text_height(f), d.h) << path;
+        BITMAP *canvas = create_bitmap_ex(8, 2 * (d.w + 1), d.h);
+        for (const auto &g : d.glyphs) {
+            char s[2] = {g.first, 0};
+            EXPECT_EQ(text_length(f, s), d.w + 1) << path << " '" << s << "'";
+            clear_to_color(canvas, 0);
+            textout_ex(canvas, f, s, 0, 0, 1, -1);
+            int wrong = 0;
+            for (int y = 0; y < d.h; y++)
+                for (int x = 0; x < canvas->w; x++) {
+                    bool ink = x < d.w && g.second[y][x] == '#';
+                    wrong += (getpixel(canvas, x, y) == 1) != ink;
+                }
+            EXPECT_EQ(wrong, 0) << path << " '" << s << "'";
+        }
+        destroy_bitmap(canvas);
+    }
+}
+
+// Every picture shows as drawn in its source: each pixel's shade, and nothing beyond its edges.
+TEST(Smoothie, PicturesAreAsDrawnInTheirSources) {
+    std::set<int> seen;
+    for (const std::string &path : sourcesIn("pictures", ".pic")) {
+        Drawn d = readSource(path);
+        seen.insert(d.flavour);
+        ASSERT_EQ((int)d.rows.size(), d.h) << path;
+        BITMAP *b = (BITMAP *)smoothie(d.flavour);
+        ASSERT_NE(b, nullptr) << path;
         EXPECT_EQ(bitmap_color_depth(b), 8);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                int v = a[2 + y * bytesPerRow + x / 2];
-                int nib = x % 2 ? v & 7 : (v >> 4) & 7;
-                ASSERT_EQ(getpixel(b, x, y), nib) << "flavour " << f << " at " << x << "," << y;
+        ASSERT_EQ(b->w, d.w) << path;
+        ASSERT_EQ(b->h, d.h) << path;
+        int wrong = 0;
+        for (int y = 0; y < d.h; y++)
+            for (int x = 0; x < d.w; x++) {
+                char c = d.rows[y][x];
+                wrong += getpixel(b, x, y) != (c == '.' ? 0 : c - '0');
             }
+        EXPECT_EQ(wrong, 0) << path;
         destroy_bitmap(b);
     }
+    EXPECT_EQ(seen, std::set<int>(std::begin(pictureFlavours), std::end(pictureFlavours)));
 }
 
 TEST(Smoothie, SizedBlobsAreHeapCopiesWithTheirLength) {

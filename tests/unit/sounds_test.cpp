@@ -2,6 +2,8 @@
 // playSound asks for, the slot's states, the volume steps it records and the hook's rules.
 #include "harness.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <dumb.h>
@@ -24,51 +26,161 @@ const unsigned char *bytesOf(SAMPLE *s) {
     return (const unsigned char *)s->data;
 }
 
-TEST_F(Sounds, EffectsAreUnsignedMonoAtTheirLengthsAndStartAndEndSilent) {
-    // A byte inside each sine, worked out from its formula by hand: (128 + x truncated) mod 256,
-    // at a point where an amplitude one off, or the decay applied twice, would change it.
-    struct {
-        SAMPLE *sample;
-        unsigned long length;
-        bool endsSilent; // the four decaying sines end on 128
-        unsigned long inside;
-        int insideByte;
-    } effects[] = {{plonk, 2500, true, 1031, 150},   // sin(51.55) * 0.5876 * 40 = 22.55
-                   {plimplom, 5000, true, 2499, 99}, // still the first note
-                   {bewm, 88200, true, 31451, 159},  // sin(31451 / 207.255) * 0.6434 * 60 = 31.49
-                   {zappo, 11025, false, 50, 227},   // x = 99.55
-                   {plink, 2500, true, 1014, 151}};  // sin(202.8) * 0.5944 * 40 = 23.44
-    for (auto &e : effects) {
-        SCOPED_TRACE(e.length);
-        ASSERT_NE(e.sample, nullptr);
-        EXPECT_EQ(e.sample->bits, 8);
-        EXPECT_EQ(e.sample->stereo, 0);
-        EXPECT_EQ(e.sample->freq, 44100);
-        ASSERT_EQ(e.sample->len, e.length);
-        EXPECT_EQ(bytesOf(e.sample)[0], 128);
-        if (e.endsSilent) {
-            EXPECT_EQ(bytesOf(e.sample)[e.length - 1], 128);
+// How far the speaker moves at sample point i: 0 is silence.
+int swing(SAMPLE *s, int i) {
+    return bytesOf(s)[i] - 128;
+}
+
+// The points where the wave rises through silence between sample points from and to: the
+// starts of its cycles (the rounding to whole values leaves runs of 0 around them).
+std::vector<int> rises(SAMPLE *s, int from, int to) {
+    std::vector<int> r;
+    int last = 0;
+    for (int i = from; i < to; i++) {
+        int x = swing(s, i);
+        if (x > 0 && last < 0) r.push_back(i);
+        if (x) last = x;
+    }
+    return r;
+}
+
+// The pitch of a tone between sample points from and to, in Hz.
+double pitchHz(SAMPLE *s, int from, int to) {
+    std::vector<int> r = rises(s, from, to);
+    if (r.size() < 2) return 0;
+    return 44100.0 * (r.size() - 1) / (r.back() - r.front());
+}
+
+// The pitch of its first three cycles, from silence at point 0.
+double startHz(SAMPLE *s) {
+    std::vector<int> r = rises(s, 0, s->len);
+    return r.size() < 3 ? 0 : 3 * 44100.0 / r[2];
+}
+
+int loudest(SAMPLE *s, int from, int to) {
+    int m = 0;
+    for (int i = from; i < to; i++) m = std::max(m, std::abs(swing(s, i)));
+    return m;
+}
+
+// What a player hears of each effect number: how long it lasts, how loud it is played (0..255)
+// and the pitch it starts on (0: the buzz, whose bytes wrap and have no such pitch).
+struct Heard {
+    double seconds;
+    int volume;
+    double startHz;
+};
+const Heard heard[5] = {
+    {0.057, 255, 351},  // a short tone, on every menu move
+    {0.113, 255, 702},  // two notes, on every menu choice
+    {2.0, 255, 140},    // a boom, on every succussion
+    {0.25, 100, 0},     // a gated buzz, quieter, in the completion flashes
+    {0.057, 100, 1404}, // a high short tone, quieter, in the countdown
+};
+
+TEST_F(Sounds, EachNumberPlaysItsOwnSoundOnceAtItsLoudness) {
+    for (int n = 0; n < 5; n++) {
+        SCOPED_TRACE(n);
+        playedSamples.clear();
+        playSound(n);
+        ASSERT_EQ(playedSamples.size(), 1u);
+        SAMPLE *s = const_cast<SAMPLE *>(playedSamples[0]);
+        EXPECT_EQ(lastPlay.volume, heard[n].volume);
+        EXPECT_EQ(lastPlay.pan, 128) << "centred";
+        EXPECT_EQ(lastPlay.freq, 1000) << "at the pitch it was made at";
+        EXPECT_EQ(lastPlay.loop, 0);
+        // 8-bit unsigned mono at 44100 Hz, as the mixer is told.
+        EXPECT_EQ(s->bits, 8);
+        EXPECT_EQ(s->stereo, 0);
+        EXPECT_EQ(s->freq, 44100);
+        EXPECT_NEAR(s->len / 44100.0, heard[n].seconds, 0.001);
+        // No click: every effect starts from silence, and the decaying tones end on it.
+        EXPECT_EQ(swing(s, 0), 0);
+        if (heard[n].startHz) {
+            EXPECT_EQ(swing(s, s->len - 1), 0);
+            // bewm falls fast: its first cycles are already below the pitch it starts on.
+            EXPECT_NEAR(startHz(s) / heard[n].startHz, 1, n == 2 ? 0.1 : 0.02);
         }
-        EXPECT_EQ(bytesOf(e.sample)[e.inside], e.insideByte);
     }
 }
 
-TEST_F(Sounds, ZappoIsAGatedWrappingRamp) {
-    const unsigned char *z = bytesOf(zappo);
-    for (int i = 100; i < 11025; i++)
-        if ((i / 100) % 2 == 1) {
-            ASSERT_EQ(z[i], 128) << "gated sample point " << i;
-        }
-    EXPECT_EQ(z[50], 227);   // x = 99.55, truncated
-    EXPECT_EQ(z[5450], 7);   // x = 5511.79: 128 + 5511 wraps to 7
-    EXPECT_NE(z[5420], 128); // the sounding runs do sound
+// A stretch of one tone: sample points from..to of an effect, at a pitch (0: falling), starting
+// from a full swing of amplitude.
+struct Tone {
+    const char *what;
+    SAMPLE *sample;
+    int from, to;
+    double hz;
+    int amplitude;
+};
+
+// A tone dies away in one straight line from its full swing at the start of the effect to silence
+// at its end: at every point the swing stays within amplitude * (length - i) / length, and every
+// cycle reaches nearly that far.
+void expectTone(const Tone &t) {
+    SCOPED_TRACE(t.what);
+    ASSERT_NE(t.sample, nullptr);
+    const double len = t.sample->len;
+    auto reach = [&](int i) { return t.amplitude * (len - i) / len; };
+    int over = 0;
+    for (int i = t.from; i < t.to; i++) over += std::abs(swing(t.sample, i)) > reach(i);
+    EXPECT_EQ(over, 0) << "points louder than the decay allows";
+    // A cycle long at the tone's pitch; bewm's cycles lengthen as it falls, to about 9000 points
+    // halfway.
+    int cycle = t.hz ? (int)(44100 / t.hz) + 2 : 10000;
+    for (int w = t.from; w + cycle <= t.to && w + cycle < len * 0.9; w += cycle) {
+        EXPECT_GE(loudest(t.sample, w, w + cycle), 0.98 * reach(w + cycle) - 1)
+            << "the cycle from point " << w;
+    }
+    if (t.hz) {
+        EXPECT_NEAR(pitchHz(t.sample, t.from, (t.from + 3 * t.to) / 4) / t.hz, 1, 0.02);
+    }
 }
 
-TEST_F(Sounds, PlimplomChangesNoteExactlyHalfway) {
-    // Each point has one value under the first note's formula and another under the second's:
-    // 2499 is still the first note (99, not 115), 2500 already the second (116, not 99).
-    EXPECT_EQ(bytesOf(plimplom)[2499], 99);
-    EXPECT_EQ(bytesOf(plimplom)[2500], 116);
+TEST_F(Sounds, TonesKeepTheirPitchAndDieAwayInOneStraightDecay) {
+    for (const Tone &t :
+         {Tone{"plonk", plonk, 0, 2500, 351, 40}, Tone{"plink", plink, 0, 2500, 1404, 40},
+          Tone{"bewm", bewm, 0, 88200, 0, 60}})
+        expectTone(t);
+}
+
+// The first note, louder and an octave higher, sounds up to the last point before halfway; the
+// second takes over there, under the same decay: no point from halfway on swings further than
+// the second note can, and the first note's last cycle does.
+TEST_F(Sounds, PlimplomChangesNoteHalfwayUnderOneDecay) {
+    expectTone({"the first note", plimplom, 0, 2500, 702, 60});
+    expectTone({"the second note", plimplom, 2500, 5000, 351, 40});
+    EXPECT_GT(loudest(plimplom, 2437, 2500), 40 * 2500 / 5000);
+}
+
+TEST_F(Sounds, BewmFallsInPitchTowardsNothing) {
+    std::vector<int> r = rises(bewm, 0, 88200);
+    ASSERT_GE(r.size(), 20u);
+    for (size_t k = 2; k < r.size(); k++)
+        EXPECT_GT(r[k] - r[k - 1], r[k - 1] - r[k - 2]) << "cycle " << k;
+    EXPECT_LT(44100.0 / (r.back() - r[r.size() - 2]), 10) << "Hz at the end";
+}
+
+// zappo: runs of 100 points that sound and 100 that are silent (a 220.5 Hz gate); where it
+// sounds, a ramp that rises 2 a point at the start, not at all in the middle and falls 2 a point
+// at the end, wrapping round the byte as it goes.
+TEST_F(Sounds, ZappoIsAGatedWrappingRamp) {
+    const unsigned char *z = bytesOf(zappo);
+    ASSERT_EQ(zappo->len, 11025u);
+    int wrong = 0, wraps = 0;
+    for (int i = 0; i + 1 < 11025; i++) {
+        if ((i / 100) % 2 == 1) {
+            ASSERT_EQ(z[i], 128) << "gated sample point " << i;
+            continue;
+        }
+        if ((i + 1) % 100 == 0) continue; // the run ends
+        int rise = (z[i + 1] - z[i] + 128 + 256) % 256 - 128;
+        double slope = 2.0 * (11025 - 2 * i) / 11025;
+        wrong += std::abs(rise - slope) > 1;
+        wraps += std::abs(z[i + 1] - z[i]) > 128;
+    }
+    EXPECT_EQ(wrong, 0) << "points off the ramp";
+    EXPECT_GT(wraps, 20) << "the ramp runs round the byte again and again";
 }
 
 // With the silent driver nothing is heard, but play_sample still hands out voices in turn,
@@ -81,22 +193,6 @@ int voicesAskedForBy(const std::function<void()> &call) {
     return after - before - 1;
 }
 
-TEST_F(Sounds, EachEffectPlaysAtItsVolumeCentredAsRecordedOnce) {
-    struct {
-        SAMPLE *sample;
-        int volume;
-    } effects[] = {{plonk, 255}, {plimplom, 255}, {bewm, 255}, {zappo, 100}, {plink, 100}};
-    for (int n = 0; n < 5; n++) {
-        playedSamples.clear();
-        playSound(n);
-        ASSERT_EQ(playedSamples, std::vector<const SAMPLE *>{effects[n].sample}) << n;
-        EXPECT_EQ(lastPlay.volume, effects[n].volume) << n;
-        EXPECT_EQ(lastPlay.pan, 128) << n;
-        EXPECT_EQ(lastPlay.freq, 1000) << n;
-        EXPECT_EQ(lastPlay.loop, 0) << n;
-    }
-}
-
 TEST_F(Sounds, PlaySoundPlaysEffectsZeroToFourOnlyOnce) {
     for (int n = 0; n <= 4; n++) EXPECT_EQ(voicesAskedForBy([n] { playSound(n); }), 1) << n;
     EXPECT_EQ(voicesAskedForBy([] { playSound(5); }), 0);
@@ -105,14 +201,8 @@ TEST_F(Sounds, PlaySoundPlaysEffectsZeroToFourOnlyOnce) {
 
 // ---- the track slot ----------------------------------------------------------------------
 
-// True while the slot has a player: setSndState then ignores a step outside 0..6, while with no
-// player it records any step.
 bool playing() {
-    int saved = sndstate;
-    setSndState(99);
-    bool p = sndstate != 99;
-    sndstate = saved;
-    return p;
+    return playingTrack() != -1;
 }
 
 TEST_F(Sounds, TrackSlotMovesBetweenEmptyLoadedAndPlaying) {

@@ -1,7 +1,8 @@
 // The game's window among Windows' other programs. Windows knows the window by the program
 // itself: its icon and name come from the program's resources and the window title the library
 // sets, and there is no window manager to make the window fullscreen or take it away behind the
-// game's back; a window closed by the system comes as the close button does. The program draws
+// game's back; a window closed by the system comes as the close button does, so nothing is ever
+// to be saved at once. The program draws
 // its own pixels at every screen scale (its manifest says so), so it picks its window's size.
 #include "shell/desktop.h"
 
@@ -42,7 +43,7 @@ int screenDpi(HWND w) {
 
 } // namespace
 
-void initDesktop() {
+void initDesktop(void (*)()) {
     if (!clockAsked) clockAsked = timeBeginPeriod(CLOCK_MS) == TIMERR_NOERROR;
 }
 

@@ -15,13 +15,13 @@
 #include <unistd.h>
 
 #include "shell/icons.h"
-#include "shell/thegame.h"
 
 namespace {
 
 const char *const CLASS_NAME = "panacella", *const CLASS = "Panacella"; // as the desktop entry
 
 std::atomic<int> gone{0};
+void (*saveNow)() = NULL; // what the game keeps when the connection is lost
 
 // A connection of the game's own that watches the window the window manager manages: the
 // library's event loop drops what it does not know, a destroyed window or a changed state among
@@ -49,7 +49,7 @@ int onIOError(Display *d) {
     if (d == watch) return 0;
     static std::atomic<int> ending{0};
     if (ending.exchange(1) == 0) {
-        saveEarned();
+        if (saveNow) saveNow();
         _exit(0);
     }
     for (;;) pause(); // another thread is saving; it ends the program
@@ -118,7 +118,8 @@ bool wmFullscreen() {
 
 } // namespace
 
-void initDesktop() {
+void initDesktop(void (*save)()) {
+    saveNow = save;
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onIOError);
     if (!_xwin.display || _xwin.wm_window == None) return;

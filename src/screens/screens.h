@@ -1,0 +1,8 @@
+// The game's screens in one table: what the main loop knows of each. A new screen is a file of
+// its own and one entry here.
+#pragma once
+
+#include "shell/thegame.h"
+
+extern const ScreenEntry screens[]; // every screen; the first is the one the game starts on
+extern const int SCREENS;           // entries in screens

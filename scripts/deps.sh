@@ -4,6 +4,7 @@
 # it prints the command to run as root and fails, so that nothing is built without them.
 # Names are the unversioned ones that follow each release (Debian 12 and 13).
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 pkgs=(cmake g++ make pkg-config liballegro4-dev libdumb1-dev libaldmb1-dev libx11-dev)
 if [ "${1:-}" = test ]; then
   pkgs+=(util-linux) # setpriv: an end-to-end test runs the game as an unprivileged user
@@ -16,23 +17,4 @@ if [ "${1:-}" = test ]; then
   # package, desktop-entry and software-centre checkers, and man for the manual page.
   pkgs+=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 fi
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
-
-# sudo does not pass the environment through, so the front end is set by env behind it.
-apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null && sudo -v; then
-  sudo=(sudo)
-else
-  echo "deps.sh: cannot install as $(id -un) (no sudo, or sudo refused). As root, run:" >&2
-  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-  exit 1
-fi
-"${sudo[@]}" "${apt[@]}" update -qq
-"${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+aptInstall deps.sh "${pkgs[@]}"

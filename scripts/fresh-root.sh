@@ -35,6 +35,7 @@ case "$again" in "" | --again) ;; *) usage ;; esac
     exit 2
 }
 repo="$(cd "$(dirname "$0")/.." && pwd)"
+source "$repo/scripts/lib.sh"
 cache="${PANACELLA_CI_CACHE:-/var/cache/panacella-ci}"
 work="${PANACELLA_CI_WORK:-/var/tmp/panacella-ci}"
 tag="[$release $mode]"
@@ -44,36 +45,10 @@ say() { echo "$tag $* ($((SECONDS - t0)) s)"; }
 # This machine's tools.
 host=(debootstrap)
 [ "$mode" = play ] && host+=(xvfb python3-xlib) # and Debian's python3, which that is for
-need=()
-for p in "${host[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    say "installing on this machine: ${need[*]}"
-    apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-        --no-install-recommends "${need[@]}" >/dev/null
+if [ -n "$(missingPackages "${host[@]}")" ]; then
+    say "installing on this machine: $(missingPackages "${host[@]}" | tr '\n' ' ')"
+    aptInstall fresh-root.sh "${host[@]}" >/dev/null
 fi
-
-# The mirror of this machine's apt sources: the URI of the first entry for a release's main
-# suite (not -updates or -security).
-mirror() {
-    local url="${PANACELLA_CI_MIRROR:-}"
-    [ -n "$url" ] || url="$(awk '
-        BEGIN { RS = ""; FS = "\n" }
-        { uris = ""; suites = ""
-          for (i = 1; i <= NF; i++) {
-              if ($i ~ /^URIs:/) { sub(/^URIs:[ \t]*/, "", $i); split($i, u, /[ \t]+/); uris = u[1] }
-              if ($i ~ /^Suites:/) { sub(/^Suites:[ \t]*/, "", $i); suites = $i }
-          }
-          n = split(suites, s, /[ \t]+/)
-          for (j = 1; j <= n; j++) if (uris != "" && s[j] !~ /-/ && !found) { print uris; found = 1 } }
-        ' /etc/apt/sources.list.d/*.sources 2>/dev/null)"
-    [ -n "$url" ] || url="$(awk '$1 == "deb" && !found {
-        for (i = 2; i <= NF && $i ~ /^\[|\]$/; i++) ;
-        if ($(i + 1) !~ /-/) { print $i; found = 1 } }' /etc/apt/sources.list 2>/dev/null)"
-    echo "$url"
-}
 
 # Mounts under a path, deepest last, as this machine's mount table lists them.
 mounted_under() { awk -v r="$1" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/self/mounts; }
@@ -95,7 +70,7 @@ base="$cache/$release.tar"
 exec {lock}>"$cache/$release.lock"
 flock "$lock"
 if [ ! -s "$base" ]; then
-    url="$(mirror)"
+    url="${PANACELLA_CI_MIRROR:-$(debianMirror | cut -d' ' -f1)}"
     [ -n "$url" ] || { echo "$tag no Debian mirror in this machine's apt sources" >&2; exit 1; }
     boot="$work/debootstrap-$release-$$"
     say "debootstrap --variant=minbase $release (the mirror of this machine's apt sources)"

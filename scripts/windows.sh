@@ -4,7 +4,8 @@
 # as panacella-<version>-windows.zip (panacella.exe, README.txt, LICENSE.txt). Prints the zip's
 # path as its last line.
 #
-#   scripts/windows.sh           installs what it lacks (as root, or with sudo), then builds
+#   scripts/windows.sh           installs what it lacks (as root, or with sudo; otherwise it says
+#                                what to run as root, and stops), then builds
 #
 # The library sources, checked against packaging/windows/sources.sha256, and the libraries built
 # from them are kept in the cache folder ($PANACELLA_WINDOWS_CACHE, else ~/.cache/panacella-windows)
@@ -12,6 +13,7 @@
 # go to build-windows/ (host: the asset tools for this machine; cross: the game for Windows).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/scripts/lib.sh"
 win="$here/packaging/windows"
 out="$here/build-windows"
 cache="${PANACELLA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/panacella-windows}"
@@ -40,53 +42,19 @@ quiet() {
 
 # ---- packages --------------------------------------------------------------------------------
 # The cross compiler and patch for the libraries; Wine (64-bit, as the game is) and unzip for the
-# tests. What the native build of the asset tools needs comes from deps.sh.
-install() {
-    "$here/scripts/deps.sh"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-    local pkgs=(g++-mingw-w64-x86-64 wine wine64 unzip patch) missing=() p
-    for p in "${pkgs[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    say "installing ${missing[*]}"
-    "${apt[@]}" update -qq
-    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >"$log/apt-install.log"
+# tests. What the native build of the asset tools needs comes from deps.sh. Output to stderr: the
+# last line on stdout is the zip's path.
+installTools() {
+    "$here/scripts/deps.sh" >&2
+    aptInstall windows.sh g++-mingw-w64-x86-64 wine wine64 unzip patch >&2
 }
 
 # ---- the library sources -----------------------------------------------------------------------
-# The upstream tarballs of Debian's source packages allegro4.4 and libdumb, fetched by apt (which
-# checks them against the archive's signed index) through a configuration of our own in the
-# cache: the machine's apt setup is left alone. The mirror is the one the machine already uses.
+# The upstream tarballs of Debian's source packages allegro4.4 and libdumb, from the machine's
+# mirror, checked against the archive's index and our list of checksums.
 fetchSources() {
-    local src="$cache/sources"
-    mkdir -p "$src"
-    if (cd "$src" && sha256sum --quiet -c "$win/sources.sha256" >/dev/null 2>&1); then return 0; fi
-    local mirror key apt="$cache/apt"
-    # A machine may have no .sources file at all (a fresh debootstrap has only sources.list):
-    # awk's complaint about the unmatched name must not end the script.
-    mirror="$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)"
-    key="$(awk '/^Signed-By:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)"
-    if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
-        mirror="$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' \
-            /etc/apt/sources.list)"
-    fi
-    [ -n "$mirror" ] || die "no Debian mirror found in the machine's apt sources"
-    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
-    echo "deb-src ${key:+[signed-by=$key] }$mirror $suite main" >"$apt/sources.list"
-    local opts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=-
-        -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache")
-    say "fetching the Allegro and DUMB sources"
-    quiet apt-sources-update apt-get "${opts[@]}" update
-    # The Debian patch tarballs need not be there: only the upstream ones are asked for, and
-    # the checksums decide.
-    (cd "$src" && apt-get "${opts[@]}" source --download-only --tar-only allegro4.4 libdumb) \
-        >"$log/apt-source.log" 2>&1 || true
-    (cd "$src" && sha256sum -c "$win/sources.sha256") >&2 ||
-        die "the library sources are missing or not the ones expected (see $log/apt-source.log)"
+    fetchDebianSources "$cache/sources" "$win/sources.sha256" "$suite" "$cache/apt" allegro4.4 libdumb ||
+        die "the library sources could not be had"
 }
 
 # ---- the static libraries ------------------------------------------------------------------------
@@ -206,7 +174,7 @@ pack() {
     echo "$zip"
 }
 
-install
+installTools
 fetchSources
 libs
 game

@@ -1,4 +1,5 @@
-// Asset decoder: font strips, packed pictures and sized blobs, decoded from the arrays ax..yx.
+// Asset decoder: font strips, packed pictures and sized blobs, decoded from the arrays ax..yx;
+// which encoding each flavour has comes from the catalogue.
 #include "assets/smoothie.h"
 
 #include <allegro.h>
@@ -6,21 +7,6 @@
 #include <cstring>
 
 namespace {
-
-enum Encoding { FONT_STRIP, PACKED_PICTURE, SIZED_BLOB };
-
-Encoding encodingOf(int flavour) {
-    switch (flavour) {
-    case 0:
-    case 1: return FONT_STRIP;
-    case 11:
-    case 17:
-    case 21:
-    case 23:
-    case 24: return SIZED_BLOB;
-    default: return PACKED_PICTURE;
-    }
-}
 
 // A bitmap laid out for grab_font_from_bitmap: 96 cells (codes 32..127) of W + 1 by H pixels in
 // colour 0, framed by the border colour 255. Only A..Z and 0..9 get ink.
@@ -73,10 +59,10 @@ void *decodeSizedBlob(const unsigned char *a) {
 } // namespace
 
 void *smoothie(int flavour) {
-    if (flavour < 0 || flavour > 24) return NULL;
+    if (flavour < 0 || flavour >= FLAVOURS) return NULL;
     const unsigned char *a = flavourData[flavour];
     if (!a) return NULL;
-    switch (encodingOf(flavour)) {
+    switch (flavourEncoding[flavour]) {
     case FONT_STRIP: return decodeFontStrip(a);
     case SIZED_BLOB: return decodeSizedBlob(a);
     default: return decodePackedPicture(a);

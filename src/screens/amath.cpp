@@ -4,6 +4,7 @@
 #include <allegro.h>
 #include <cstdlib>
 
+#include "assets/smoothie.h"
 #include "audio/sounds.h"
 #include "screens/fth.h"
 #include "screens/hom.h"
@@ -67,7 +68,7 @@ void initAftermath() {
 void procAftermath() {
     if (timerblink) tickLogic();
     if (transitionfinished) {
-        loadTrack(21);
+        loadTrack(FL_MUSIC_AFTERMATH);
         asdf(NULL);
         startTrack();
         transitionfinished = 0;

@@ -286,9 +286,9 @@ void initFaithHealing() {
     curYears = curDays = curHours = curMinutes = curSeconds = 0;
     maxYears = maxDays = maxHours = maxMinutes = maxSeconds = 0;
     seccn = menuOpen = started = newMaxChain = 0;
-    butnaps[0] = (BITMAP *)smoothie(15);
-    butnaps[1] = (BITMAP *)smoothie(16);
-    butnaps[2] = (BITMAP *)smoothie(12);
+    butnaps[0] = (BITMAP *)smoothie(FL_FLOOR_GLOW);
+    butnaps[1] = (BITMAP *)smoothie(FL_ARMCHAIR);
+    butnaps[2] = (BITMAP *)smoothie(FL_MENU_CURSOR);
     buildScene();
     loadmax();
     juststarted = 1;
@@ -305,7 +305,7 @@ void procFaithHealing() {
 
     if (transitionfinished) {
         // The clock module has no event handler: its beat drifts from the displayed seconds.
-        loadTrack(17);
+        loadTrack(FL_MUSIC_CLOCK);
         asdf(NULL);
         startTrack();
         transitionfinished = 0;

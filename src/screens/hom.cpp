@@ -305,7 +305,7 @@ void tickStep() {
 }
 
 void completeGoal() {
-    loadTrack(23);
+    loadTrack(FL_MUSIC_COMPLETE);
     asdf(NULL);
     startTrack();
     dilutionendingcnt = 0;
@@ -353,7 +353,7 @@ void inputStep() {
                 curLevel = 1;
                 showinfo = showcongrats = 0;
                 startingtimer = COUNTDOWN_TICKS;
-                loadTrack(24);
+                loadTrack(FL_MUSIC_PLAY);
                 asdf(NULL);
             }
             key[KEY_ENTER] = key[KEY_SPACE] = 0;
@@ -402,8 +402,8 @@ void initHomeopathy() {
     originvert = invertpalette;
     shownShowTick = -1;
     beeped = 0;
-    butnaps[0] = (BITMAP *)smoothie(22);
-    butnaps[2] = (BITMAP *)smoothie(12);
+    butnaps[0] = (BITMAP *)smoothie(FL_VIAL);
+    butnaps[2] = (BITMAP *)smoothie(FL_MENU_CURSOR);
 }
 
 void procHomeopathy() {

@@ -12,7 +12,7 @@ Particle partsy[PARTICLES];
 BITMAP *boo[5] = {NULL, NULL, NULL, NULL, NULL};
 
 void initParts() {
-    for (int i = 0; i < 5; i++) boo[i] = (BITMAP *)smoothie(2 + i);
+    for (int i = 0; i < 5; i++) boo[i] = (BITMAP *)smoothie(FL_PARTICLE_SPECK + i);
     for (Particle &p : partsy) p.life = 0;
 }
 

@@ -31,7 +31,6 @@ namespace {
 // Who made the game, and for what; shown under every menu page.
 const char *const CREDIT_LINE = "MADE FOR THE MIDWINTER REMEDY JAM BY ILSE BRANDWIK";
 
-constexpr int TITLE_MUSIC = 11; // flavour of the title module, whose beats drive the pulse
 constexpr int SCREEN_CENTRE_X = 160;
 constexpr int SEQUENCE_TICKS = 350;  // fx2i at which the sequence ends and the menu shows
 constexpr int LOGO_HOLD_TICKS = 200; // the logo stays centred this long, then rises 1 px / 2 ticks
@@ -45,7 +44,8 @@ constexpr int ROW_SPACING = 15; // menu rows, centre to centre
 
 // Picture slots of this screen and the flavours decoded into them.
 enum { LOGO_LEFT, LOGO_RIGHT, PULSE_LARGE, PULSE_SMALL, CURSOR, SLOTS_USED };
-const int slotFlavours[SLOTS_USED] = {7, 8, 9, 10, 12};
+const int slotFlavours[SLOTS_USED] = {FL_LOGO_LEFT, FL_LOGO_RIGHT, FL_PULSE_LARGE, FL_PULSE_SMALL,
+                                      FL_MENU_CURSOR};
 
 enum { MAIN_PAGE, MODE_PAGE, BONUS_PAGE, TRIVIA_PAGE };
 
@@ -295,8 +295,8 @@ void procTitlescreen() {
 
     // The music starts only once the fade-in is over, from its beginning on every arrival.
     if (transitionfinished) {
-        raiseache(0); // "LAUNCHED THE GAME"
-        loadTrack(TITLE_MUSIC);
+        raiseache(0);              // "LAUNCHED THE GAME"
+        loadTrack(FL_MUSIC_TITLE); // its beats drive the pulse
         asdf(alglehliaegil);
         startTrack();
         transitionfinished = 0;

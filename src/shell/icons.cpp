@@ -14,8 +14,7 @@ const int iconSizes[ICON_SIZES] = {16, 32, 48, 64, 128, 256};
 
 namespace {
 
-constexpr int EMBLEM_FLAVOUR = 12; // the menu's 16x16 emblem
-constexpr int EMBLEM = 16;         // its size: the sizes up to it show it as it is
+constexpr int EMBLEM = 16; // the menu's emblem's size: the sizes up to it show it as it is
 
 // The emblem's figure at size x size, each pixel a shade (0 see-through): a disc in a dark rim,
 // split along the diagonal from its lower left to its upper right into a shade-2 half above and a
@@ -46,7 +45,7 @@ bool drawIcon(int size, uint32_t *argb) {
     bool known = false;
     for (int s : iconSizes) known = known || s == size;
     if (!known) return false;
-    BITMAP *emblem = (BITMAP *)smoothie(EMBLEM_FLAVOUR);
+    BITMAP *emblem = (BITMAP *)smoothie(FL_MENU_CURSOR);
     if (!emblem) return false;
     const bool fits = emblem->w == EMBLEM && emblem->h == EMBLEM;
     if (fits) {

@@ -235,17 +235,17 @@ StartupCalls startupCalls = {
 };
 
 int loadResources() {
-    if (!loadFont(0, &sfont, "Could not make smoothie with flavour 0",
+    if (!loadFont(FL_SMALL_FONT, &sfont, "Could not make smoothie with flavour 0",
                   "Smoothie with flavour 0 tastes bad"))
         return 0;
-    if (!loadFont(1, &lfont, "Could not make smoothie with flavour 1",
+    if (!loadFont(FL_LARGE_FONT, &lfont, "Could not make smoothie with flavour 1",
                   "Smoothie with flavour 1 tastes bad"))
         return 0;
-    if (!loadPicture(13, &wshadow, "Smoothie with flavour 13 tastes bad")) return 0;
-    if (!loadPicture(14, &obs, "Smoothie with flavour 14 tastes bad")) return 0;
-    if (!loadPicture(18, &prg0, "Smoothie with flavour 18 tastes bad")) return 0;
-    if (!loadPicture(19, &prg1, "Smoothie with flavour 19 tastes bad")) return 0;
-    if (!loadPicture(20, &shade, "Smoothie with flavour 20 tastes bad")) return 0;
+    if (!loadPicture(FL_WINDOW_SHADOW, &wshadow, "Smoothie with flavour 13 tastes bad")) return 0;
+    if (!loadPicture(FL_WINDOW_END, &obs, "Smoothie with flavour 14 tastes bad")) return 0;
+    if (!loadPicture(FL_BAR_TRACK, &prg0, "Smoothie with flavour 18 tastes bad")) return 0;
+    if (!loadPicture(FL_BAR_FILL, &prg1, "Smoothie with flavour 19 tastes bad")) return 0;
+    if (!loadPicture(FL_CHECKER, &shade, "Smoothie with flavour 20 tastes bad")) return 0;
     return 1;
 }
 

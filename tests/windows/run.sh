@@ -5,6 +5,7 @@
 # each step took.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$here/scripts/lib.sh"
 triplet=x86_64-w64-mingw32
 start=$SECONDS
 took() { echo "windows stage: $1 after $((SECONDS - start)) s"; }
@@ -85,19 +86,22 @@ took "built the tests"
 
 # One Wine prefix for every run, made once and kept beside the build.
 export WINEPREFIX="$here/build-windows/wineprefix"
-export WINELOADER="$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine)"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wineEnv
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     env -u DISPLAY timeout 300 "$WINELOADER" wineboot -i >/dev/null 2>&1 || true
     timeout 60 wineserver -w || true
     took "made the Wine prefix ($(du -sh "$WINEPREFIX" | cut -f1))"
 fi
 
-# The shared tests that hold on Windows as on Linux: the menus, both modes, the held and tapped
-# keys, the title music; and the Windows build's own.
-filter="WindowsE2E.*:WindowsClockE2E.*:FthE2E.*:HomE2E.*:TitleE2E.TheTitleMusicIsHeard"
-filter+=":KeysE2E.HoldingDownOnTheMenuMovesTheCursorOneRow:KeysE2E.TapsFasterThanTheTicksAreEachTaken"
-filter+=":KeysE2E.SpaceHeldThroughTheFirstCountdownCountsOnlyOnceLetGo"
+# The Windows build's own tests, and the shared ones of shared_tests.txt; a pattern there that
+# names no test (a test renamed or removed) fails the stage instead of silently running less.
+filter="WindowsE2E.*:WindowsClockE2E.*"
+while read -r file pattern; do
+    case "$file" in "" | "#"*) continue ;; esac
+    check "$pattern names a test of the Windows harness" grep -q '^  ' \
+        <("$here/build/e2e_windows_tests" --gtest_list_tests --gtest_filter="$pattern")
+    filter+=":$pattern"
+done <"$here/tests/windows/shared_tests.txt"
 check "the end-to-end tests under Wine" env PANACELLA_WINDOWS_EXE="$exe" \
     timeout 1800 "$here/build/e2e_windows_tests" --gtest_filter="$filter"
 # Measured, not checked (they depend on how busy the machine is): ticks a second and passes a

@@ -18,7 +18,12 @@ constexpr int SHEET_H = 2400;
 constexpr int CHECK_A = 5, CHECK_B = 6; // palette entries showing transparency as a grey checker
 constexpr int INK = 1;
 
-const int pictureFlavours[] = {2, 3, 4, 5, 6, 12, 13, 14, 18, 19, 20, 9, 10, 16, 15, 22, 7, 8};
+const int pictureFlavours[] = {
+    FL_PARTICLE_SPECK, FL_PARTICLE_SPARKLE, FL_PARTICLE_BURST, FL_PARTICLE_SCATTER,
+    FL_PARTICLE_RING,  FL_MENU_CURSOR,      FL_WINDOW_SHADOW,  FL_WINDOW_END,
+    FL_BAR_TRACK,      FL_BAR_FILL,         FL_CHECKER,        FL_PULSE_LARGE,
+    FL_PULSE_SMALL,    FL_ARMCHAIR,         FL_FLOOR_GLOW,     FL_VIAL,
+    FL_LOGO_LEFT,      FL_LOGO_RIGHT};
 
 void checker(BITMAP *bmp, int x1, int y1, int x2, int y2) {
     for (int y = y1; y <= y2; y++)
@@ -80,8 +85,8 @@ void drawFont(BITMAP *sheet, Flow &flow, int flavour, int scale) {
 // The title screen's logo line at row ly with the pulse centred at px (0: none), 2x like the
 // window.
 void drawTitle(BITMAP *sheet, Flow &flow, int ly, int px, const char *label) {
-    BITMAP *l = (BITMAP *)smoothie(7), *r = (BITMAP *)smoothie(8);
-    BITMAP *pulse = (BITMAP *)smoothie(px >= 160 ? 9 : 10);
+    BITMAP *l = (BITMAP *)smoothie(FL_LOGO_LEFT), *r = (BITMAP *)smoothie(FL_LOGO_RIGHT);
+    BITMAP *pulse = (BITMAP *)smoothie(px >= 160 ? FL_PULSE_LARGE : FL_PULSE_SMALL);
     if (!l || !r) return;
     BITMAP *scr = create_bitmap_ex(8, 320, 240);
     clear_to_color(scr, 4);
@@ -114,7 +119,7 @@ void drawOnPlayArea(BITMAP *sheet, Flow &flow, BITMAP *pic, const char *label) {
 // The faith-healing scene composed the way its screen builds it: the glow at (0, 31), then the
 // chair at (53, 0), on a transparent 133 x 67 picture.
 void drawScene(BITMAP *sheet, Flow &flow) {
-    BITMAP *glow = (BITMAP *)smoothie(15), *chair = (BITMAP *)smoothie(16);
+    BITMAP *glow = (BITMAP *)smoothie(FL_FLOOR_GLOW), *chair = (BITMAP *)smoothie(FL_ARMCHAIR);
     if (glow && chair) {
         BITMAP *scene = create_bitmap_ex(8, 133, 67);
         clear_to_color(scene, 0);
@@ -143,11 +148,11 @@ int main(int argc, char **argv) {
     BITMAP *sheet = create_bitmap_ex(8, SHEET_W, SHEET_H);
     clear_to_color(sheet, 4);
     Flow flow;
-    drawFont(sheet, flow, 0, 4);
-    drawFont(sheet, flow, 1, 3);
+    drawFont(sheet, flow, FL_SMALL_FONT, 4);
+    drawFont(sheet, flow, FL_LARGE_FONT, 3);
     for (int f : pictureFlavours) drawPicture(sheet, flow, f);
     drawScene(sheet, flow);
-    BITMAP *vial = (BITMAP *)smoothie(22);
+    BITMAP *vial = (BITMAP *)smoothie(FL_VIAL);
     drawOnPlayArea(sheet, flow, vial, "vial on the play area");
     if (vial) destroy_bitmap(vial);
     drawTitle(sheet, flow, 120, 200, "title: logo holding, large pulse");

@@ -1,7 +1,7 @@
 // Module renderer: plays a built-in music module through DUMB into a WAV file, to listen to it
 // or to draw its spectrogram, and prints its loudness.
 //
-//   build/rendermod <flavour> <seconds> out.wav     a built-in module (11, 17, 21, 23, 24)
+//   build/rendermod <flavour> <seconds> out.wav     a built-in module (a sized-blob flavour)
 //   build/rendermod <file.it> <seconds> out.wav     a module file, while composing
 //
 // The WAV is 16-bit stereo at 44100 Hz, rendered the way the game's player renders (same
@@ -83,13 +83,15 @@ int main(int argc, char **argv) {
         // and fonts, which need it.
         int flavour = what.size() <= 2 ? std::atoi(what.c_str()) : -1;
         bool isModule =
-            flavour == 11 || flavour == 17 || flavour == 21 || flavour == 23 || flavour == 24;
+            flavour >= 0 && flavour < FLAVOURS && flavourEncoding[flavour] == SIZED_BLOB;
         unsigned char *blob = isModule ? (unsigned char *)smoothie(flavour) : nullptr;
         if (!blob) {
-            std::fprintf(stderr,
-                         "rendermod: flavour %s is not a built-in music module (11, 17, 21, 23 "
-                         "or 24)\n",
-                         argv[1]);
+            std::string modules;
+            for (int f = 0; f < FLAVOURS; f++)
+                if (flavourEncoding[f] == SIZED_BLOB)
+                    modules += (modules.empty() ? "" : ", ") + std::to_string(f);
+            std::fprintf(stderr, "rendermod: flavour %s is not a built-in music module (%s)\n",
+                         argv[1], modules.c_str());
             return 2;
         }
         module.assign(blob + 2, blob + 2 + (blob[0] | blob[1] << 8));

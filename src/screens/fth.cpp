@@ -352,6 +352,7 @@ void newResult() {
 // A short file sets the fields it covers; a two-byte field cut after its first byte takes that
 // byte alone. Values are taken as they are.
 void loadmax() {
+    removeLeftTemporaries(MAX_FILE);
     FILE *f = openSave(MAX_FILE, &maxkept);
     if (!f) return;
     unsigned char bytes[RECORD_BYTES];
@@ -370,5 +371,5 @@ void savemax() {
     for (int i = 0; i < RECORD_FIELDS; i++) fields[i] = *recordFields[i].value;
     unsigned char bytes[RECORD_BYTES];
     encodeRecord(fields, bytes);
-    saveWhole(MAX_FILE, bytes, RECORD_BYTES, keepLongerRecord);
+    if (!saveWhole(MAX_FILE, bytes, RECORD_BYTES, keepLongerRecord)) savefailed();
 }

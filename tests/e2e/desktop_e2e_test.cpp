@@ -61,9 +61,7 @@ bool viewable(Display *d, Window w, int *width = NULL, int *height = NULL) {
 }
 
 bool cursorOnRow(const Shot &s, int row) {
-    for (int k = 0; k < 3; k++)
-        if (cursorAt(s, MENU_X, rowY(k)) != (k == row)) return false;
-    return mainPage(s);
+    return cursorOnlyOn(s, MAIN_MENU, row) && mainPage(s);
 }
 
 // Lets go of a key however the test ends, while the display still runs.

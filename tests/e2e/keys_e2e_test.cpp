@@ -39,12 +39,6 @@ bool stayedWhileHeld(Game &g, const std::string &key, Clock::time_point since, d
     return ok && g.running();
 }
 
-bool cursorOnRow(const Shot &s, int x, int row) {
-    for (int k = 0; k < 5; k++)
-        if (cursorAt(s, x, rowY(k)) != (k == row)) return false;
-    return true;
-}
-
 TEST(KeysE2E, HoldingDownOnTheMenuMovesTheCursorOneRow) {
     Game g;
     ASSERT_TRUE(g.waitForWindow()) << g.output();
@@ -53,13 +47,13 @@ TEST(KeysE2E, HoldingDownOnTheMenuMovesTheCursorOneRow) {
 
     auto t0 = Clock::now();
     g.keyDown("Down");
-    ASSERT_TRUE(g.waitFor([](const Shot &s) { return cursorOnRow(s, MENU_X, 1); }, 5));
+    ASSERT_TRUE(g.waitFor([](const Shot &s) { return cursorOnlyOn(s, MAIN_MENU, 1); }, 5));
     EXPECT_TRUE(stayedWhileHeld(g, "Down", t0, 2.0, [](const Shot &s) {
-        return cursorOnRow(s, MENU_X, 1);
+        return cursorOnlyOn(s, MAIN_MENU, 1);
     })) << "the cursor moved on while DOWN was held";
     // Let go and pressed again, it moves on.
     PRESS(
-        g, "Down", [](const Shot &s) { return cursorOnRow(s, MENU_X, 2); }, "cursor on EXIT");
+        g, "Down", [](const Shot &s) { return cursorOnlyOn(s, MAIN_MENU, 2); }, "cursor on EXIT");
 }
 
 TEST(KeysE2E, HoldingRightOnTheTriviaPageTurnsOnePage) {
@@ -70,7 +64,7 @@ TEST(KeysE2E, HoldingRightOnTheTriviaPageTurnsOnePage) {
     ASSERT_TRUE(fastAutoRepeat());
     ASSERT_TRUE(skipToMenu(g));
     ASSERT_TRUE(openBonusPage(g));
-    ASSERT_TRUE(moveCursor(g, BONUS_X, 4, 3));
+    ASSERT_TRUE(moveCursor(g, BONUS_MENU, 4, 3));
     PRESS(g, "Return", triviaPage, "trivia page");
     std::vector<int> first = triviaText(g.last);
 
@@ -82,7 +76,7 @@ TEST(KeysE2E, HoldingRightOnTheTriviaPageTurnsOnePage) {
     ASSERT_TRUE(g.waitFor(
         [&first, &before](const Shot &s) {
             std::vector<int> text = triviaText(s);
-            bool settled = cursorAt(s, 130, 200) && text != first && text == before;
+            bool settled = cursorOn(s, TRIVIA_MENU, 0) && text != first && text == before;
             before = text;
             return settled;
         },
@@ -90,7 +84,7 @@ TEST(KeysE2E, HoldingRightOnTheTriviaPageTurnsOnePage) {
     std::vector<int> second = triviaText(g.last);
     // (The page's own check would fail whenever a beat of the pulse dips under the logo.)
     EXPECT_TRUE(stayedWhileHeld(g, "Right", t0, 2.0, [&second](const Shot &s) {
-        return cursorAt(s, 130, 200) && triviaText(s) == second;
+        return cursorOn(s, TRIVIA_MENU, 0) && triviaText(s) == second;
     })) << "another page turned while RIGHT was held";
 }
 
@@ -129,11 +123,11 @@ TEST(KeysE2E, TapsFasterThanTheTicksAreEachTaken) {
     // X takes a release and a press of one key at once for a repeat. Three rows down is where
     // the cursor started: the main page's three rows go round.)
     ASSERT_EQ(runWithDisplay({"xdotool", "key", "--delay", "10", "Down", "Down"}), 0);
-    EXPECT_TRUE(g.waitFor([](const Shot &s) { return cursorOnRow(s, MENU_X, 2); }, 5))
+    EXPECT_TRUE(g.waitFor([](const Shot &s) { return cursorOnlyOn(s, MAIN_MENU, 2); }, 5))
         << "the cursor on row " <<
         [&g] {
-            for (int k = 0; k < 5; k++)
-                if (cursorOnRow(g.last, MENU_X, k)) return k;
+            for (int k = 0; k < 3; k++)
+                if (cursorOnlyOn(g.last, MAIN_MENU, k)) return k;
             return -1;
         }()
         << ", not 2";

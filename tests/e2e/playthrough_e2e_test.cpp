@@ -10,7 +10,7 @@ namespace {
 
 // The bonus page in the inverted palette, its cursor on row k.
 bool invertedWithCursorOn(const Shot &s, int k) {
-    return invertedBackground(s) && cursorAt(asNormal(s), BONUS_X, rowY(k));
+    return invertedBackground(s) && cursorOn(asNormal(s), BONUS_MENU, k);
 }
 
 TEST(PlaythroughE2E, FromTheTitleThroughEveryScreenToExit) {
@@ -47,7 +47,7 @@ TEST(PlaythroughE2E, FromTheTitleThroughEveryScreenToExit) {
                        << g.soundBytes() - fadedIn << " bytes";
     // Left alone, the sequence ends on the menu after about six seconds.
     ASSERT_TRUE(g.waitFor(mainPage, 15));
-    ASSERT_TRUE(cursorAt(g.last, MENU_X, rowY(0)));
+    ASSERT_TRUE(cursorOn(g.last, MAIN_MENU, 0));
     shades("title menu");
 
     // ---- bonus page: both fast options on, the trivia pages, the inverted palette
@@ -55,7 +55,7 @@ TEST(PlaythroughE2E, FromTheTitleThroughEveryScreenToExit) {
     ASSERT_TRUE(toggleOption(g, 0, true));
     ASSERT_TRUE(toggleOption(g, 1, true));
     shades("bonus page");
-    ASSERT_TRUE(moveCursor(g, BONUS_X, 4, 3));
+    ASSERT_TRUE(moveCursor(g, BONUS_MENU, 4, 3));
     PRESS(g, "Return", triviaPage, "trivia page");
     shades("trivia page");
     std::vector<int> first = triviaText(g.last);
@@ -81,14 +81,14 @@ TEST(PlaythroughE2E, FromTheTitleThroughEveryScreenToExit) {
         g, "Left", [&last](const Shot &s) { return triviaPage(s) && triviaText(s) == last; },
         "back to the last page");
     PRESS(
-        g, "Return", [](const Shot &s) { return bonusPage(s) && cursorAt(s, BONUS_X, rowY(3)); },
+        g, "Return", [](const Shot &s) { return bonusPage(s) && cursorOn(s, BONUS_MENU, 3); },
         "bonus page on TRIVIA");
-    ASSERT_TRUE(moveCursor(g, BONUS_X, 3, 2));
+    ASSERT_TRUE(moveCursor(g, BONUS_MENU, 3, 2));
     PRESS(
         g, "Return",
         [](const Shot &s) {
             Shot n = asNormal(s);
-            return invertedBackground(s) && optionOn(n, 2) && cursorAt(n, BONUS_X, rowY(2));
+            return invertedBackground(s) && optionOn(n, 2) && cursorOn(n, BONUS_MENU, 2);
         },
         "inverted palette");
     shades("inverted bonus page");
@@ -103,7 +103,7 @@ TEST(PlaythroughE2E, FromTheTitleThroughEveryScreenToExit) {
         g, "Return",
         [](const Shot &s) { return bonusPage(s) && !optionOn(s, 2) && s.at(0, 100) == 4; },
         "normal palette again");
-    ASSERT_TRUE(moveCursor(g, BONUS_X, 2, 4));
+    ASSERT_TRUE(moveCursor(g, BONUS_MENU, 2, 4));
     ASSERT_TRUE(leaveBonusPage(g));
 
     // ---- homeopathy: with fast succussion one press completes each of the seven goals
@@ -153,9 +153,9 @@ TEST(PlaythroughE2E, FromTheTitleThroughEveryScreenToExit) {
     ASSERT_TRUE(leaveAftermath(g));
 
     // ---- EXIT: the picture fades out fully, then the game ends with status 0
-    ASSERT_TRUE(moveCursor(g, MENU_X, 0, 2));
+    ASSERT_TRUE(moveCursor(g, MAIN_MENU, 0, 2));
     PRESS(
-        g, "Return", [](const Shot &s) { return !cursorAt(s, MENU_X, rowY(2)); }, "EXIT taken");
+        g, "Return", [](const Shot &s) { return !cursorOn(s, MAIN_MENU, 2); }, "EXIT taken");
     bool fadedAway = false;
     while (g.running() && !fadedAway) {
         Shot s = g.shot();

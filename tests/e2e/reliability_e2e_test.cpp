@@ -60,16 +60,16 @@ void duringFirstFadeIn(Game &g) {
 
 void duringNotice(Game &g) {
     ASSERT_TRUE(skipToMenu(g));
-    ASSERT_TRUE(moveCursor(g, MENU_X, 0, 1)); // FIGURED OUT THE MENU SYSTEM
+    ASSERT_TRUE(moveCursor(g, MAIN_MENU, 0, 1)); // FIGURED OUT THE MENU SYSTEM
     ASSERT_TRUE(g.waitFor(noticeAtRest, 10));
 }
 
 void fadingOutToHomeopathy(Game &g) {
     ASSERT_TRUE(skipToMenu(g));
     ASSERT_TRUE(openModePage(g));
-    ASSERT_TRUE(moveCursor(g, MENU_X, 2, 0));
+    ASSERT_TRUE(moveCursor(g, MODE_MENU, 2, 0));
     // The first fade step takes the darkest shade away.
-    ASSERT_TRUE(chooseOnTitle(g, 0, midFade, "the fade-out"));
+    ASSERT_TRUE(chooseOnTitle(g, MODE_MENU, 0, midFade, "the fade-out"));
 }
 
 void homeopathyCountdown(Game &g) {

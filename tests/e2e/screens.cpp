@@ -4,6 +4,7 @@
 // the game's fonts as drawn in their sources.
 #include "screens.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -26,78 +27,186 @@ const Drawn &fontOf(int flavour) {
 
 } // namespace
 
-bool shows(const Shot &s, TextFont f, const std::string &text, int shade) {
-    const Drawn &font = fontOf(f);
-    if (font.h == 0 || text.empty()) return false;
-    int cell = font.w + 1, w = cell * (int)text.size(), h = font.h;
-    // The text's ink, as the game prints it: each glyph, then a blank column; anything but a
-    // capital or a digit is blank.
-    std::vector<std::string> ink(h, std::string(w, '.'));
-    for (size_t k = 0; k < text.size(); k++) {
-        auto g = font.glyphs.find(text[k]);
-        if (g == font.glyphs.end()) continue;
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < font.w; x++) ink[y][k * cell + x] = g->second[y][x];
-    }
-    for (int y0 = 0; y0 + h <= s.height; y0++)
+namespace {
+
+// Where grid shows with its top-left corner on rows y1..y2: '1'..'4' a pixel of that shade, '#'
+// one of shade `ink`, '.' any pixel but `ink` (nothing is said of it when ink is 0).
+std::vector<Spot> findAll(const Shot &s, const std::vector<std::string> &grid, int ink, int y1,
+                          int y2, bool firstOnly) {
+    std::vector<Spot> found;
+    int h = (int)grid.size(), w = h ? (int)grid[0].size() : 0;
+    if (w == 0) return found;
+    for (int y0 = std::max(y1, 0); y0 <= y2 && y0 + h <= s.height; y0++)
         for (int x0 = 0; x0 + w <= s.width; x0++) {
             bool same = true;
             for (int y = 0; y < h && same; y++)
-                for (int x = 0; x < w && same; x++)
-                    same = (ink[y][x] == '#') == (s.at(x0 + x, y0 + y) == shade);
-            if (same) return true;
+                for (int x = 0; x < w && same; x++) {
+                    char c = grid[y][x];
+                    int v = s.at(x0 + x, y0 + y);
+                    same = c == '#' ? v == ink : c == '.' ? (ink == 0 || v != ink) : v == c - '0';
+                }
+            if (same) {
+                found.push_back({x0, y0});
+                if (firstOnly) return found;
+            }
         }
-    return false;
+    return found;
+}
+
+// The text's ink, as the game prints it: each glyph, then a blank column; anything but a capital
+// or a digit is blank.
+std::vector<std::string> inkOf(TextFont f, const std::string &text) {
+    const Drawn &font = fontOf(f);
+    int cell = font.w + 1;
+    std::vector<std::string> ink(font.h, std::string(cell * text.size(), '.'));
+    for (size_t k = 0; k < text.size(); k++) {
+        auto g = font.glyphs.find(text[k]);
+        if (g == font.glyphs.end()) continue;
+        for (int y = 0; y < font.h; y++)
+            for (int x = 0; x < font.w; x++) ink[y][k * cell + x] = g->second[y][x];
+    }
+    return ink;
+}
+
+// The menu cursor as drawn.
+const std::vector<std::string> &cursorPicture() {
+    static std::vector<std::string> rows;
+    if (rows.empty())
+        for (const std::string &path : sourcesIn("pictures", ".pic")) {
+            Drawn d = readSource(path);
+            if (d.flavour == 12) rows = d.rows;
+        }
+    return rows;
+}
+
+} // namespace
+
+Spot textAt(const Shot &s, TextFont f, const std::string &text, int shade, int y1, int y2) {
+    if (fontOf(f).h == 0 || text.empty()) return {};
+    std::vector<Spot> v = findAll(s, inkOf(f, text), shade, y1, y2 < 0 ? s.height : y2, true);
+    return v.empty() ? Spot{} : v[0];
+}
+
+bool shows(const Shot &s, TextFont f, const std::string &text, int shade) {
+    return (bool)textAt(s, f, text, shade);
+}
+
+int textWidth(TextFont f, const std::string &text) {
+    return (fontOf(f).w + 1) * (int)text.size();
+}
+
+int textHeight(TextFont f) {
+    return fontOf(f).h;
 }
 
 // ---- what is on the picture ------------------------------------------------------------------
 
-bool darkIn(const Shot &s, int x1, int y1, int x2, int y2) {
-    return s.count(1, x1, y1, x2, y2) + s.count(2, x1, y1, x2, y2) > 0;
+const Menu MAIN_MENU = {"NEW GAME", "BONUS CONTENT", "EXIT"};
+const Menu MODE_MENU = {"HOMEOPATHY", "FAITH HEALING", "BACK"};
+const Menu BONUS_MENU = {"FAST FAITH HEALING", "FAST SUCCUSSION", "INVERTED PALETTE", "TRIVIA",
+                         "BACK"};
+const Menu TRIVIA_MENU = {"BACK"};
+const Menu QUIT_MENU = {"NO", "YES"};
+
+// A menu line in the large font, dark while it can be chosen, light while locked.
+// A locked line shares its shade with its own shadow, so only its ink is looked for.
+Spot lineAt(const Shot &s, const Menu &m, int k) {
+    Spot open = textAt(s, LARGE, m[k], 1);
+    if (open) return open;
+    std::vector<std::string> ink = inkOf(LARGE, m[k]);
+    for (std::string &row : ink)
+        for (char &c : row)
+            if (c == '#') c = '3';
+    std::vector<Spot> locked = findAll(s, ink, 0, 0, s.height, true);
+    return locked.empty() ? Spot{} : locked[0];
 }
 
-bool cursorAt(const Shot &s, int cx, int cy) {
-    return s.count(1, cx - 8, cy - 8, cx + 7, cy + 7) > 20;
+// The cursor stands as a pair: one left of the line, one right of it, each level with it (its
+// middle row within the line's rows).
+bool cursorOn(const Shot &s, const Menu &m, int k) {
+    Spot line = lineAt(s, m, k);
+    const std::vector<std::string> &cur = cursorPicture();
+    if (!line || cur.empty()) return false;
+    int size = (int)cur.size(), h = textHeight(LARGE);
+    bool left = false, right = false;
+    for (Spot c : findAll(s, cur, 0, line.y - size / 2, line.y + h - 1 - size / 2, false)) {
+        left = left || c.x + size <= line.x;
+        right = right || c.x >= line.x + textWidth(LARGE, m[k]);
+    }
+    return left && right;
 }
 
-// Nothing between the logo and the first menu row; a dark text on the row centred at y 150.
-bool titleMenu(const Shot &s) {
-    return !darkIn(s, 0, 80, 319, 108) && s.count(1, 142, 144, 177, 156) > 0;
+bool cursorOnlyOn(const Shot &s, const Menu &m, int k) {
+    for (int j = 0; j < (int)m.size(); j++)
+        if (cursorOn(s, m, j) != (j == k)) return false;
+    return true;
 }
 
-bool mainPage(const Shot &s) { // "NEW GAME" starts at x 124, "HOMEOPATHY" at 115
-    return titleMenu(s) && s.count(1, 124, 114, 195, 126) > 0 &&
-           s.count(1, 106, 114, 120, 126) == 0 && s.count(1, 60, 114, 75, 186) == 0;
+// Every line shows, in the order written, one under the other.
+bool menuShows(const Shot &s, const Menu &m) {
+    int above = -1;
+    for (int k = 0; k < (int)m.size(); k++) {
+        Spot line = lineAt(s, m, k);
+        if (!line || line.y <= above) return false;
+        above = line.y;
+    }
+    return true;
+}
+
+bool mainPage(const Shot &s) {
+    return menuShows(s, MAIN_MENU);
 }
 
 bool mainPageOnNewGame(const Shot &s) {
-    return mainPage(s) && cursorAt(s, MENU_X, rowY(0));
+    return mainPage(s) && cursorOn(s, MAIN_MENU, 0);
 }
 
 bool modePage(const Shot &s) {
-    return titleMenu(s) && s.count(1, 112, 114, 120, 126) > 0;
+    return menuShows(s, MODE_MENU);
 }
 
-bool bonusPage(const Shot &s) { // "FAST FAITH HEALING" from x 60, unlocked
-    return !darkIn(s, 0, 80, 319, 108) && s.count(1, 60, 114, 75, 126) > 0;
+bool bonusPage(const Shot &s) {
+    return menuShows(s, BONUS_MENU) && textAt(s, LARGE, BONUS_MENU[0], 1);
 }
 
-bool optionOn(const Shot &s, int item) { // "ON" ends at x 260; "OFF" would reach back to 233
-    int y = rowY(item);
-    return s.count(2, 242, y - 6, 259, y + 6) > 0 && s.count(2, 233, y - 6, 240, y + 6) == 0;
+// The option's state stands right of its line, on its rows, in the middle shade.
+bool optionOn(const Shot &s, int item) {
+    Spot line = lineAt(s, BONUS_MENU, item);
+    if (!line) return false;
+    Spot on = textAt(s, LARGE, "ON", 2, line.y, line.y);
+    return on && on.x > line.x + textWidth(LARGE, BONUS_MENU[item]) &&
+           !textAt(s, LARGE, "OFF", 2, line.y, line.y);
 }
 
-bool triviaPage(const Shot &s) { // "TRIVIA NN OF 12" at y 90, BACK on the row at y 200
-    return !darkIn(s, 0, 80, 319, 88) && s.count(1, 100, 90, 220, 94) > 0 &&
-           s.count(2, 0, 110, 319, 175) > 0 && cursorAt(s, 130, 200);
+namespace {
+
+const char *const TRIVIA_PROMPT = "PRESS LEFT OR RIGHT TO CHANGE ITEM";
+
+// The heading "TRIVIA NN OF NN" and the prompt under the page's text.
+bool triviaFrame(const Shot &s, Spot &heading, Spot &prompt) {
+    heading = textAt(s, SMALL, "TRIVIA", 1);
+    prompt = textAt(s, SMALL, TRIVIA_PROMPT, 1);
+    return heading && prompt && heading.y < prompt.y;
 }
 
-// From the heading's second row down: the title's pulse, running along the logo's rule, dips to
-// y 89.
+} // namespace
+
+// The text in the lighter shade between the heading and the prompt, BACK with its cursor.
+bool triviaPage(const Shot &s) {
+    Spot heading, prompt;
+    return triviaFrame(s, heading, prompt) &&
+           s.count(2, 0, heading.y + textHeight(SMALL), s.width - 1, prompt.y - 1) > 0 &&
+           cursorOn(s, TRIVIA_MENU, 0);
+}
+
+// From the heading's second row down to the prompt: the title's pulse, running along the logo's
+// rule, dips only to the heading's first row.
 std::vector<int> triviaText(const Shot &s) {
     std::vector<int> v;
-    for (int y = 91; y <= 176; y++)
-        for (int x = 0; x < 320; x++) v.push_back(s.at(x, y));
+    Spot heading, prompt;
+    if (!triviaFrame(s, heading, prompt)) return v;
+    for (int y = heading.y + 1; y < prompt.y; y++)
+        for (int x = 0; x < s.width; x++) v.push_back(s.at(x, y));
     return v;
 }
 
@@ -135,8 +244,12 @@ bool ruleInterrupted(const Shot &s, int r) {
     return false;
 }
 
+// Light strips along the picture's top and bottom edges, the dark play area reaching both sides
+// between them.
 bool gameMode(const Shot &s) {
-    return s.at(5, 100) == 2 && s.at(314, 100) == 2 && s.at(160, 24) == 3;
+    int midX = s.width / 2, midY = s.height / 2;
+    return s.at(midX, 0) == 4 && s.at(midX, s.height - 1) == 4 && s.at(0, midY) == 2 &&
+           s.at(s.width - 1, midY) == 2;
 }
 
 bool homeopathy(const Shot &s) {
@@ -166,9 +279,10 @@ bool congratulations(const Shot &s) {
     return homeopathy(s) && shows(s, LARGE, "CONGRATULATIONS", 1) && continuePrompt(s);
 }
 
-// Opposite palette at step 0: the light strips show the darkest shade, the play area the light.
+// The flash is a matter of the palette, so it is read by its shades: the homeopathy screen with
+// every shade turned end for end, the light strips darkest and the play area light.
 bool invertedFlash(const Shot &s) {
-    return s.at(160, 0) == 1 && s.at(5, 100) == 3 && s.at(314, 100) == 3;
+    return homeopathy(asNormal(s));
 }
 
 bool faithHealing(const Shot &s) {
@@ -185,10 +299,15 @@ bool hintBox(const Shot &s) {
            !continuePrompt(s);
 }
 
-// The clock runs along the top strip, left of the record.
+// The clocks stand on the top strip under the labels, from the labels' lower edge down to the
+// strip's own: the chain's clock, and the record's, which moves only after it.
 bool sameClock(const Shot &a, const Shot &b) {
-    for (int y = 9; y <= 21; y++)
-        for (int x = 3; x <= 170; x++)
+    Spot label = textAt(a, SMALL, "ELAPSED", 2);
+    if (!label || a.width != b.width || a.height != b.height) return false;
+    int top = label.y + textHeight(SMALL), bottom = top;
+    while (bottom < a.height && a.at(0, bottom) == 4) bottom++;
+    for (int y = top; y < bottom; y++)
+        for (int x = 0; x < a.width; x++)
             if (a.at(x, y) != b.at(x, y)) return false;
     return true;
 }
@@ -197,23 +316,42 @@ bool quitWindow(const Shot &s) { // the checkered shade over the screen behind i
     return s.count(1, 100, 0, 250, 2) > 100 && shows(s, LARGE, "REALLY QUIT", 2);
 }
 
-// The notice's outline runs down both sides of the picture, at x 1 and 318, to y 218.
+// The notice whole on the picture: its heading, either wording, in either shade of its flash;
+// the window's outline round it; under the outline the first row of its shadow,
+// which goes below the picture's bottom as soon as the notice slides away.
 bool noticeAtRest(const Shot &s) {
-    return s.count(3, 1, 200, 1, 216) == 17 && s.count(3, 318, 200, 318, 216) == 17;
+    Spot heading;
+    for (const char *words : {"ACHIEVEMENT UNLOCKED", "ACHIEVEMENTS UNLOCKED"})
+        for (int shade : {1, 2})
+            if (!heading) heading = textAt(s, SMALL, words, shade);
+    if (!heading) return false;
+    // The outline's top edge over the heading, followed out to its corners.
+    int top = heading.y;
+    while (top >= 0 && s.at(heading.x, top) != 3) top--;
+    if (top < 0) return false;
+    int left = heading.x, right = heading.x;
+    while (left > 0 && s.at(left - 1, top) == 3) left--;
+    while (right + 1 < s.width && s.at(right + 1, top) == 3) right++;
+    int bottom = top;
+    while (bottom < s.height && s.at(left, bottom) == 3 && s.at(right, bottom) == 3) bottom++;
+    return bottom < s.height &&
+           s.count(3, left, bottom - 1, right, bottom - 1) == right - left + 1 &&
+           s.at((left + right) / 2, bottom) == 2;
 }
 
 bool aftermath(const Shot &s) {
     return shows(s, LARGE, "AFTERMATH", 1);
 }
 
+// A settled counter reads twenty zeros, the last one bright and the others dim; a rolling one
+// shows bright digits all along. The Aftermath has four.
 bool rowsSettled(const Shot &s) {
-    for (int r = 0; r < 4; r++) {
-        int y = 56 + 30 * r;
-        if (s.count(2, 90, y, 260, y + 11) != 0 || s.count(3, 90, y, 260, y + 11) == 0 ||
-            s.count(2, 261, y, 269, y + 11) == 0)
-            return false;
-    }
-    return true;
+    std::vector<std::string> settled = inkOf(LARGE, std::string(20, '0'));
+    int last = (int)settled[0].size() - (fontOf(LARGE).w + 1);
+    for (std::string &row : settled)
+        for (int x = 0; x < (int)row.size(); x++)
+            if (row[x] == '#') row[x] = x >= last ? '2' : '3';
+    return findAll(s, settled, 0, 0, s.height, false).size() == 4;
 }
 
 bool faithHealingRows(const Shot &s) {
@@ -273,15 +411,14 @@ bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const 
            (g.waitFor(result, seconds) || miss(g, key, what));
 }
 
-bool moveCursor(Game &g, int x, int from, int to) {
+bool moveCursor(Game &g, const Menu &m, int from, int to) {
     while (from != to) {
         bool up = to < from;
         from += up ? -1 : 1;
         int row = from;
         if (!press(
-                g, up ? "Up" : "Down",
-                [x, row](const Shot &s) { return cursorAt(s, x, rowY(row)); },
-                "cursor on row " + std::to_string(row)))
+                g, up ? "Up" : "Down", [&m, row](const Shot &s) { return cursorOn(s, m, row); },
+                "cursor on " + m[row]))
             return false;
     }
     return true;
@@ -295,55 +432,54 @@ bool skipToMenu(Game &g) {
 }
 
 bool openBonusPage(Game &g) {
-    return moveCursor(g, MENU_X, 0, 1) &&
+    return moveCursor(g, MAIN_MENU, 0, 1) &&
            press(
                g, "Return",
-               [](const Shot &s) { return bonusPage(s) && cursorAt(s, BONUS_X, rowY(4)); },
+               [](const Shot &s) { return bonusPage(s) && cursorOn(s, BONUS_MENU, 4); },
                "bonus page on BACK");
 }
 
 bool toggleOption(Game &g, int item, bool on) {
-    return moveCursor(g, BONUS_X, 4, item) &&
+    return moveCursor(g, BONUS_MENU, 4, item) &&
            press(
                g, "Return",
                [item, on](const Shot &s) {
-                   return optionOn(s, item) == on && cursorAt(s, BONUS_X, rowY(item));
+                   return optionOn(s, item) == on && cursorOn(s, BONUS_MENU, item);
                },
                "option " + std::to_string(item) + (on ? " on" : " off")) &&
-           moveCursor(g, BONUS_X, item, 4);
+           moveCursor(g, BONUS_MENU, item, 4);
 }
 
 bool leaveBonusPage(Game &g) {
     return press(
-               g, "Return",
-               [](const Shot &s) { return mainPage(s) && cursorAt(s, MENU_X, rowY(1)); },
+               g, "Return", [](const Shot &s) { return mainPage(s) && cursorOn(s, MAIN_MENU, 1); },
                "main page on BONUS CONTENT") &&
-           moveCursor(g, MENU_X, 1, 0);
+           moveCursor(g, MAIN_MENU, 1, 0);
 }
 
 bool switchOptionOn(Game &g, int item) {
     return openBonusPage(g) && toggleOption(g, item, true) && leaveBonusPage(g);
 }
 
-bool chooseOnTitle(Game &g, int row, const ShotPred &result, const std::string &what) {
+bool chooseOnTitle(Game &g, const Menu &m, int row, const ShotPred &result,
+                   const std::string &what) {
     // The cursor goes as soon as another screen or the end is requested, and does not come back;
     // then the fade-out, a notice perhaps holding it, and the next screen's fade-in.
     return pressAndWait(
-        g, "Return", [row](const Shot &s) { return !cursorAt(s, MENU_X, rowY(row)); }, result, what,
-        20);
+        g, "Return", [&m, row](const Shot &s) { return !cursorOn(s, m, row); }, result, what, 20);
 }
 
 bool openModePage(Game &g) {
     return press(
-        g, "Return", [](const Shot &s) { return modePage(s) && cursorAt(s, MENU_X, rowY(2)); },
+        g, "Return", [](const Shot &s) { return modePage(s) && cursorOn(s, MODE_MENU, 2); },
         "mode page on BACK");
 }
 
 namespace {
 
 bool startMode(Game &g, int row, const ShotPred &instructions, const std::string &what) {
-    return openModePage(g) && moveCursor(g, MENU_X, 2, row) &&
-           chooseOnTitle(g, row, instructions, what);
+    return openModePage(g) && moveCursor(g, MODE_MENU, 2, row) &&
+           chooseOnTitle(g, MODE_MENU, row, instructions, what);
 }
 
 } // namespace
@@ -372,17 +508,17 @@ Bytes endChain(Game &g) {
 
 bool openQuitWindow(Game &g) {
     return press(
-        g, "Escape", [](const Shot &s) { return quitWindow(s) && cursorAt(s, 130, 127); },
+        g, "Escape", [](const Shot &s) { return quitWindow(s) && cursorOn(s, QUIT_MENU, 0); },
         "quit window on NO");
 }
 
 bool quitToAftermath(Game &g) {
     // YES takes the cursor away at once; the window stays up during the fade-out.
     return press(
-               g, "Up", [](const Shot &s) { return quitWindow(s) && cursorAt(s, 130, 142); },
+               g, "Up", [](const Shot &s) { return quitWindow(s) && cursorOn(s, QUIT_MENU, 1); },
                "YES in the quit window") &&
            pressAndWait(
-               g, "Return", [](const Shot &s) { return !cursorAt(s, 130, 142); }, aftermath,
+               g, "Return", [](const Shot &s) { return !cursorOn(s, QUIT_MENU, 1); }, aftermath,
                "Aftermath", 20);
 }
 

@@ -12,20 +12,31 @@ using ShotPred = std::function<bool(const Shot &)>;
 
 // ---- what is on the picture ------------------------------------------------------------------
 
-bool darkIn(const Shot &s, int x1, int y1, int x2, int y2); // shade 1 or 2 somewhere in the box
-// Whether the picture shows text somewhere, printed in the game's small or large font in shade.
+// A place on the picture: the top-left corner of what was found; false where nothing was.
+struct Spot {
+    int x = -1, y = -1;
+    explicit operator bool() const { return x >= 0; }
+};
+// Whether the picture shows text somewhere, printed in the game's small or large font in shade,
+// and where: textAt looks only at tops on rows y1..y2 (to the bottom where y2 is negative).
 enum TextFont { SMALL = 0, LARGE = 1 };
+Spot textAt(const Shot &s, TextFont f, const std::string &text, int shade, int y1 = 0, int y2 = -1);
 bool shows(const Shot &s, TextFont f, const std::string &text, int shade);
-// The menu cursor, a dark-outlined emblem 16 pixels across, centred on (cx, cy).
-bool cursorAt(const Shot &s, int cx, int cy);
+int textWidth(TextFont f, const std::string &text); // pixels, the blank column after each glyph in
+int textHeight(TextFont f);
 
-// Title screen. Menu rows are centred at y 120 + 15 k; the main and mode pages' cursors stand at
-// x 90, the bonus page's at x 48.
-bool titleMenu(const Shot &s); // the logo at the top, a menu under it
+// A menu by its lines as they read, top to bottom; the quit window's NO and YES are one too.
+using Menu = std::vector<std::string>;
+extern const Menu MAIN_MENU, MODE_MENU, BONUS_MENU, TRIVIA_MENU, QUIT_MENU;
+// The menu cursor pair, the emblem drawn in assets/pictures, either side of line k of m.
+bool cursorOn(const Shot &s, const Menu &m, int k);
+bool cursorOnlyOn(const Shot &s, const Menu &m, int k); // and beside no other line
+
+// Title screen: each page known by its lines.
 bool mainPage(const Shot &s);
 bool mainPageOnNewGame(const Shot &s); // the main page, its cursor on the first row
 bool modePage(const Shot &s);
-bool bonusPage(const Shot &s);              // all its options unlocked
+bool bonusPage(const Shot &s);              // its first option unlocked
 bool optionOn(const Shot &s, int item);     // bonus item 0..2 reads ON
 bool triviaPage(const Shot &s);             // heading, text and BACK with its cursor
 std::vector<int> triviaText(const Shot &s); // the page's heading and text, not the pulse
@@ -35,10 +46,6 @@ Shot asNormal(const Shot &s); // a picture of the inverted palette, each shade t
 // pulse lies on it (nowhere else does the title move once its menu shows).
 int ruleRow(const Shot &s);
 bool ruleInterrupted(const Shot &s, int r);
-constexpr int MENU_X = 90, BONUS_X = 48; // left cursor of the menu pages
-inline int rowY(int k) {
-    return 120 + 15 * k;
-}
 
 // The two game modes: the dark play area between the light strips.
 bool gameMode(const Shot &s);
@@ -82,8 +89,8 @@ bool press(Game &g, const std::string &key, const ShotPred &pred, const std::str
 bool pressAndWait(Game &g, const std::string &key, const ShotPred &taken, const ShotPred &result,
                   const std::string &what, double seconds = 20);
 
-// Moves a menu cursor standing at x on row `from` to row `to`, one press at a time.
-bool moveCursor(Game &g, int x, int from, int to);
+// Moves a menu cursor on line `from` of m to line `to`, one press at a time.
+bool moveCursor(Game &g, const Menu &m, int from, int to);
 // From the title sequence, its fade-in over or not, to the main page on NEW GAME.
 bool skipToMenu(Game &g);
 // From the main page on NEW GAME to the bonus page on BACK.
@@ -95,8 +102,9 @@ bool toggleOption(Game &g, int item, bool on);
 bool leaveBonusPage(Game &g);
 // From the main page on NEW GAME: switches bonus option item (0..2) on and comes back.
 bool switchOptionOn(Game &g, int item);
-// ENTER on the title menu's row that leaves the title screen, waiting for result.
-bool chooseOnTitle(Game &g, int row, const ShotPred &result, const std::string &what);
+// ENTER on the title menu's line that leaves the title screen, waiting for result.
+bool chooseOnTitle(Game &g, const Menu &m, int row, const ShotPred &result,
+                   const std::string &what);
 // From the main page on NEW GAME to the mode page on BACK.
 bool openModePage(Game &g);
 // From the main page on NEW GAME into a mode, up to its instructions.

@@ -148,6 +148,16 @@ game() {
     quiet cross-build cmake --build "$out/cross" -j"$njobs" --target panacella
 }
 
+# The player's README.txt: the parts of README.md between the marks <!-- README.txt --> and
+# <!-- /README.txt -->, each on a line of its own, in their order, a blank line between them, and
+# without Markdown's bold and code marks.
+windowsReadme() {
+    printf 'Panacella\n=========\n\n'
+    awk '$0 == "<!-- README.txt -->" { if (n++) print ""; on = 1; next }
+         $0 == "<!-- /README.txt -->" { on = 0; next }
+         on' "$here/README.md" | sed 's/\*\*//g; s/`//g'
+}
+
 # The zip holds its files at the top: Windows unpacks it into a folder named after it. Text
 # files get Windows line ends, so that every Notepad shows them right.
 pack() {
@@ -157,7 +167,7 @@ pack() {
     zip="$out/panacella-$version-windows.zip"
     rm -rf "$stage" "$zip" && mkdir -p "$stage"
     "$triplet-strip" -o "$stage/panacella.exe" "$out/cross/panacella.exe"
-    sed 's/$/\r/' "$here/README.md" >"$stage/README.txt"
+    windowsReadme | sed 's/$/\r/' >"$stage/README.txt"
     sed 's/$/\r/' "$here/LICENSE" >"$stage/LICENSE.txt"
     (cd "$stage" && cmake -E tar cf "$zip" --format=zip panacella.exe README.txt LICENSE.txt)
     say "$(stat -c %s "$zip") bytes"

@@ -367,6 +367,7 @@ void newResult() {
 // byte alone. A field out of its range makes the file one that cannot be read: no field is set,
 // and it is not written over.
 void loadmax() {
+    removeLeftTemporaries(MAX_FILE);
     FILE *f = openSave(MAX_FILE, &maxkept);
     if (!f) return;
     unsigned char bytes[RECORD_BYTES];
@@ -389,5 +390,5 @@ void savemax() {
     for (int i = 0; i < RECORD_FIELDS; i++) fields[i] = *recordFields[i].value;
     unsigned char bytes[RECORD_BYTES];
     encodeRecord(fields, bytes);
-    saveWhole(MAX_FILE, bytes, RECORD_BYTES, keepLongerRecord);
+    if (!saveWhole(MAX_FILE, bytes, RECORD_BYTES, keepLongerRecord)) savefailed();
 }

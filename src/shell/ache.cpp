@@ -1,4 +1,5 @@
-// Achievements: the 30 slots, "ache.dat", the recount and the sliding notice.
+// Achievements: the 30 slots, "ache.dat", the recount and the sliding notices: the achievements'
+// and the one that says a save could not be written.
 #include "shell/ache.h"
 
 #include <allegro.h>
@@ -14,6 +15,8 @@ int achecounter = 0;
 int achemastercount = 0;
 int bonuslocked = 1;
 int achekept = 0;
+int savenotice = 0;
+int savewarned = 0;
 
 const char *const achedesc[ACHE_DESCRIBED] = {
     "LAUNCHED THE GAME",
@@ -55,6 +58,10 @@ struct Threshold {
 };
 const Threshold thresholds[] = {{14, 21}, {18, 22}, {22, 23}};
 
+// The notice of a save that could not be written: a title and one line.
+const char *const SAVE_TITLE = "NOTHING COULD BE SAVED";
+const char *const SAVE_LINE = "THIS RUN WILL BE DILUTED TO NOTHING AT EXIT";
+
 // Slots are only ever unlocked: one that another copy of the game saved meanwhile stays so. Any
 // byte the file holds is a slot's value, so it never refuses one.
 bool keepUnlocked(const unsigned char *held, int got, unsigned char *bytes) {
@@ -83,6 +90,7 @@ void countache() {
 }
 
 void loadache() {
+    removeLeftTemporaries(ACHE_FILE);
     if (FILE *f = openSave(ACHE_FILE, &achekept)) {
         for (int i = 0; i < ACHE_SLOTS; i++) {
             int c = std::fgetc(f);
@@ -101,7 +109,15 @@ void saveache() {
     if (achekept) return;
     unsigned char bytes[ACHE_SLOTS];
     for (int i = 0; i < ACHE_SLOTS; i++) bytes[i] = achievements[i] ? 255 : 0;
-    saveWhole(ACHE_FILE, bytes, ACHE_SLOTS, keepUnlocked);
+    if (!saveWhole(ACHE_FILE, bytes, ACHE_SLOTS, keepUnlocked)) savefailed();
+}
+
+// Said once a run: the game goes on, every later save tries again, and a player who has read it
+// once needs no reminding at each achievement.
+void savefailed() {
+    if (savewarned) return;
+    savewarned = 1;
+    savenotice = NOTICE_TICKS;
 }
 
 void checkache() {
@@ -117,6 +133,7 @@ void checkache() {
         }
     }
     if (achecounter > 0) achecounter--;
+    if (savenotice > 0) savenotice--;
     if (achecounter == 0) {
         for (int j = 0; j < ACHE_SLOTS; j++) newachievements[j] = 0;
         countache();
@@ -124,24 +141,38 @@ void checkache() {
     if (committed) saveache();
 }
 
-void drawache() {
-    int n = 0;
-    for (int j = 0; j < ACHE_SLOTS; j++)
-        if (newachievements[j] && achievements[j]) n++;
-    int c = achecounter;
+namespace {
+
+// A notice sliding up from the bottom, its counter c as achecounter's; lifted by lift pixels off
+// its place at rest. Returns its height.
+int drawNotice(int c, const char *title, const char *const *lines, int n, int lift) {
     int d = c > 100 ? c - 100 : c >= 20 ? 0 : 20 - c; // distance from rest; squared it eases
     int lh = text_height(sfont) + 1;
-    int bottom = 217 + d * d;
-    int top = 205 + d * d - n * lh;
+    int bottom = 217 + d * d - lift;
+    int top = 205 + d * d - n * lh - lift;
     drawWindow(2, top, 317, bottom, 2, 1, 1);
-    textout_centre_ex(buffa, sfont, n == 1 ? "ACHIEVEMENT UNLOCKED" : "ACHIEVEMENTS UNLOCKED", 160,
-                      top + 2, c % 4 == 0 ? 1 : 2, -1);
-    int k = 0;
-    for (int j = 0; j < ACHE_SLOTS; j++) {
-        if (!(newachievements[j] && achievements[j])) continue;
-        // Slots 24..29 have no description and are never raised, but a file may unlock them.
-        if (j < ACHE_DESCRIBED)
-            textout_centre_ex(buffa, sfont, achedesc[j], 160, top + 12 + k * lh, 2, -1);
-        k++;
+    textout_centre_ex(buffa, sfont, title, 160, top + 2, c % 4 == 0 ? 1 : 2, -1);
+    for (int k = 0; k < n; k++)
+        if (lines[k]) textout_centre_ex(buffa, sfont, lines[k], 160, top + 12 + k * lh, 2, -1);
+    return bottom - top + 1;
+}
+
+} // namespace
+
+// The save notice stands above the achievements' when both are up.
+void drawache() {
+    int lift = 0;
+    if (achecounter > 0) {
+        const char *lines[ACHE_SLOTS];
+        int n = 0;
+        for (int j = 0; j < ACHE_SLOTS; j++)
+            if (newachievements[j] && achievements[j])
+                // Slots 24..29 have no description and are never raised, but a file may unlock
+                // them.
+                lines[n++] = j < ACHE_DESCRIBED ? achedesc[j] : NULL;
+        lift = drawNotice(achecounter, n == 1 ? "ACHIEVEMENT UNLOCKED" : "ACHIEVEMENTS UNLOCKED",
+                          lines, n, 0) +
+               1;
     }
+    if (savenotice > 0) drawNotice(savenotice, SAVE_TITLE, &SAVE_LINE, 1, lift);
 }

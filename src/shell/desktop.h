@@ -4,16 +4,22 @@
 
 // Gives the window, made but not yet shown, the game's name, class, process id and icon, and
 // makes the window system's errors end the game through its fade-out instead of ending the
-// program where it stands. Where the window system is lost outright and nothing more can run,
-// saveNow is called (on whichever thread met the loss) and the program ends. Call once, after
-// the keyboard is installed and before the first screen mode is set.
+// program where it stands; where the system's sleeps are coarse, asks for fine ones for the run.
+// Where the window system is lost outright and nothing more can run, saveNow is called (on
+// whichever thread met the loss) and the program ends. Call once, after the keyboard is installed
+// and before the first screen mode is set.
 void initDesktop(void (*saveNow)());
 // Once per tick pass: what the desktop asked since the last call, DESKTOP_ flags.
 int desktopStep();
 // 1 once the window is gone (destroyed by another program, or the window system itself lost):
 // nothing can be shown any more, and no screen mode is changed.
 int desktopGone();
-void uninitDesktop(); // lets the window system go; a later initDesktop() starts afresh
+// Lets the window system (and the fine sleeps) go; a later initDesktop() starts afresh.
+void uninitDesktop();
+// The whole number w x h is enlarged by to match the screen's scale: 1 up to 149%, 2 from 150%
+// (1280x960 for 640x480 at 200%), and so on, no more than the screen holds; 1 where the system
+// tells no scale. Call after initDesktop().
+int desktopScale(int w, int h);
 // The screen's size now, in pixels, as a fullscreen picture is to fill it; 0 on success.
 int screenSize(int *w, int *h);
 // The game's window's size now, as the window manager has made it; 0 on success.

@@ -1,6 +1,6 @@
-// The picture on the screen: the 640x480 window (or the size a tiling window manager gives it), or
-// fullscreen at the desktop's own resolution (F11), the 320x240 picture at the largest whole
-// scale that fits, centred.
+// The picture on the screen: the 640x480 window (a whole multiple of it on a screen scaled 150% or
+// more, or the size a tiling window manager gives it), or fullscreen at the desktop's own
+// resolution (F11), the 320x240 picture at the largest whole scale that fits, centred.
 #include "shell/display.h"
 
 #include <allegro.h>
@@ -11,6 +11,7 @@
 #include "shell/thegame.h"
 
 int fullscreen = 0;
+int windowscale = 1;
 int picscale = 2;
 int picx = 0;
 int picy = 0;
@@ -47,7 +48,7 @@ bool sameRow(int y) {
 void backToWindow() {
     fullscreen = 0;
     for (int attempt = 0; attempt < 2; attempt++)
-        if (displayCalls.setMode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H) == 0) return;
+        if (openWindow() == 0) return;
     nextProcGame = NULL;
 }
 
@@ -75,6 +76,15 @@ void changeMode(int w, int h, bool windowed = false) {
 }
 
 } // namespace
+
+int openWindow() {
+    windowscale = desktopScale(WINDOW_W, WINDOW_H);
+    if (windowscale > 1 && displayCalls.setMode(GFX_AUTODETECT_WINDOWED, WINDOW_W * windowscale,
+                                                WINDOW_H * windowscale) == 0)
+        return 0;
+    windowscale = 1;
+    return displayCalls.setMode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H);
+}
 
 DisplayCalls displayCalls = {realSetMode, realDesktopSize, realWindowSize};
 

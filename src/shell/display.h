@@ -1,11 +1,16 @@
-// The picture on the screen: the 640x480 window, or fullscreen at the desktop's own resolution
+// The picture on the screen: the 640x480 window (a whole multiple of it on a screen scaled 150% or
+// more), or fullscreen at the desktop's own resolution
 // (F11), the 320x240 picture at the largest whole scale that fits, centred.
 #pragma once
 
-extern int fullscreen; // 1 while the game shows fullscreen, 0 in its window; lasts for the run
-extern int picscale;   // whole-number scale of the picture on the screen, 1 and up
-extern int picx, picy; // screen pixel of the picture's top-left corner; negative when clipped
+extern int fullscreen;  // 1 while the game shows fullscreen, 0 in its window; lasts for the run
+extern int windowscale; // the window's size in 640x480s: 1, more on a screen scaled 150% and up
+extern int picscale;    // whole-number scale of the picture on the screen, 1 and up
+extern int picx, picy;  // screen pixel of the picture's top-left corner; negative when clipped
 
+// Sets the windowed mode: 640x480 times the screen's scale (windowscale), or 640x480 where the
+// larger window cannot be had. 0 on success.
+int openWindow();
 // Places the picture on a w x h screen: sets picscale to the largest whole scale at which the
 // picture fits (at least 1) and picx, picy so that it stands centred.
 void placePicture(int w, int h);

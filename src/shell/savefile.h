@@ -27,4 +27,11 @@ typedef bool (*SaveMerge)(const unsigned char *held, int got, unsigned char *byt
 // be made or renamed there (a folder that cannot be written) but the target exists and can be
 // written, it is rewritten in place with one write. A target that is not a regular file, or that
 // cannot be written, is left alone.
-void saveWhole(const char *name, const unsigned char *bytes, int count, SaveMerge merge);
+// False when the save could not be written (the folder or the file takes nothing); true when it
+// was, or was deliberately left alone.
+bool saveWhole(const char *name, const unsigned char *bytes, int count, SaveMerge merge);
+
+// Removes the temporaries a save of name left when its game was stopped mid-way (a crash, a
+// power cut): regular files named "<target>.<process id>.tmp" whose process no longer runs.
+// Another running copy's temporary, or anything else, stays.
+void removeLeftTemporaries(const char *name);

@@ -48,5 +48,9 @@ struct SaveCalls {
     // replaced (from is then still there).
     bool (*replace)(const char *from, const char *to, const FileMarks *marks);
     void (*remove)(const char *path); // removes the file at path, or the link itself
+    // Calls seen with the path of each entry of the folder that holds path: path's folder part as
+    // path writes it, then the entry's name.
+    void (*eachBeside)(const char *path, void (*seen)(const char *entry, void *with), void *with);
+    bool (*processGone)(long id); // true only when no running process has this id
 };
 extern SaveCalls saveCalls; // the platform's calls unless a test swaps some

@@ -64,7 +64,7 @@ int realInitLibrary() {
 }
 int realSetGraphicsMode() {
     set_color_depth(8);
-    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0);
+    return openWindow();
 }
 BITMAP *realCreateBuffer() {
     return create_bitmap(320, 240);
@@ -205,6 +205,7 @@ struct DrawnFrom {
     ProcFn screen = NULL; // procGame
     ProcFn next = NULL;   // nextProcGame: the close button sets it between ticks; cursors go
     int notice = 0;       // achecounter
+    int saveNotice = 0;   // savenotice
     int fps = -1;         // the frame counter's value; -1 while it is hidden
     PALETTE palette;      // as applied
 };
@@ -213,7 +214,8 @@ DrawnFrom drawnFrom;
 bool pictureStands(ProcFn next, int fps) {
     if (timerblink || drawseverypass || !drawnFrom.settled || !pictureOnScreen()) return false;
     if (drawnFrom.screen != procGame || drawnFrom.next != next) return false;
-    if (drawnFrom.notice != achecounter || drawnFrom.fps != fps) return false;
+    if (drawnFrom.notice != achecounter || drawnFrom.saveNotice != savenotice) return false;
+    if (drawnFrom.fps != fps) return false;
     PALETTE pal;
     get_palette(pal);
     return std::memcmp(pal, drawnFrom.palette, sizeof(PALETTE)) == 0;
@@ -229,7 +231,7 @@ void drawStep() {
     clear_to_color(buffa, 4);
     drawseverypass = 0; // the screen sets it again as it draws
     if (procGame) procGame();
-    if (achecounter > 0) drawache();
+    if (achecounter > 0 || savenotice > 0) drawache();
     if (fps >= 0) {
         // Where the screen has it; top left on one the table does not know.
         const ScreenEntry *s = screenOf(procGame);
@@ -242,6 +244,7 @@ void drawStep() {
     drawnFrom.screen = procGame;
     drawnFrom.next = next;
     drawnFrom.notice = achecounter;
+    drawnFrom.saveNotice = savenotice;
     drawnFrom.fps = fps;
     get_palette(drawnFrom.palette);
 }
@@ -332,6 +335,7 @@ void beginTheGame() {
     drawseverypass = 0;
     drawnFrom.settled = false;
     for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
+    savenotice = savewarned = 0;
     loadache();
 }
 

@@ -67,7 +67,7 @@ void uninitTheGame(); // releases whatever exists and shuts the library down; sa
 struct StartupCalls {
     int (*initLibrary)(); // install_allegro, checked against the headers' version
     int (*installKeyboard)();
-    int (*setGraphicsMode)();  // 8-bit colour, 640x480 window
+    int (*setGraphicsMode)();  // 8-bit colour, the window (openWindow)
     BITMAP *(*createBuffer)(); // the 320x240 double buffer
     int (*installTimer)();
     int (*installTick)();           // the 60 Hz callback timan60proc

@@ -138,35 +138,41 @@ TEST_F(InstallE2E, PutsTheGameItsLauncherAndDesktopEntryWhereADesktopLooks) {
               std::string::npos);
 }
 
-// Each icon is pixel art enlarged a whole number of times from the smallest size of its design
-// (the 16x16 one up to 64, the 128x128 one above): one square block of one colour per art pixel,
-// so no blurred edge and no colour but the four shades and full transparency.
-TEST_F(InstallE2E, IconsAtEveryHicolorSizeAreTheirArtEnlargedWhole) {
+// Each icon is crisp pixel art (no blurred edge, no colour but the four shades and full
+// transparency) showing one picture at every size, so a file browser's view does not change its
+// icon as it is made larger.
+TEST_F(InstallE2E, IconsAtEveryHicolorSizeShowOnePictureCrisp) {
+    auto seen = [](uint32_t rgba) { return rgba & 255 ? rgba : 0u; }; // see-through is see-through
     auto icon = [](int size) {
         std::string n = std::to_string(size);
         return readIcon(prefix + "/share/icons/hicolor/" + n + "x" + n + "/apps/panacella.png");
     };
-    const Rgba small = icon(16), large = icon(128);
+    const Rgba small = icon(16);
     ASSERT_EQ(small.width, 16) << "no readable 16x16 icon";
-    ASSERT_EQ(large.width, 128) << "no readable 128x128 icon";
     for (int size : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const Rgba img = icon(size);
-        const Rgba &base = size <= 64 ? small : large;
         ASSERT_EQ(img.width, size);
         ASSERT_EQ(img.height, size);
         std::set<uint32_t> colours;
-        int wrong = 0;
+        int blurred = 0;
         for (int y = 0; y < size; y++)
             for (int x = 0; x < size; x++) {
                 uint32_t c = img.at(x, y);
                 if (c & 255) colours.insert(c);
-                wrong += (c & 255) != 0 && (c & 255) != 255;
-                wrong += c != base.at(x * base.width / size, y * base.width / size);
+                blurred += (c & 255) != 0 && (c & 255) != 255;
             }
-        EXPECT_EQ(wrong, 0) << "pixels that are no whole enlargement of the art";
+        EXPECT_EQ(blurred, 0) << "pixels neither opaque nor see-through";
         EXPECT_LE(colours.size(), 4u);
         EXPECT_GE(colours.size(), 3u) << "the art, not a flat square";
+        // The 16x16 picture at every size: each of its pixels against the middle of the square it
+        // stands for here, most alike (the larger ones are drawn with finer detail).
+        const int k = size / 16;
+        int alike = 0;
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++)
+                alike += seen(img.at(x * k + k / 2, y * k + k / 2)) == seen(small.at(x, y));
+        EXPECT_GE(alike, 256 * 80 / 100) << "not the 16x16 picture";
     }
 }
 

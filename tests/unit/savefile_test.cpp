@@ -6,7 +6,12 @@
 #include "harness.h"
 
 #include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "screens/fth.h"
+#include "shell/ache.h"
 #include "shell/savefile.h"
 #include "shell/savesys.h"
 
@@ -19,6 +24,7 @@ std::set<std::string> failing; // the calls made to fail, by their names below
 std::string log;               // the calls made, in order, separated by spaces
 SysFile temporary = NO_FILE;   // the file create made, told apart from the save in the log
 void (*duringTempFlush)() = NULL;
+std::set<long> gone; // the process ids the stand-in takes for ended
 
 void note(const std::string &call) {
     log += (log.empty() ? "" : " ") + call;
@@ -66,6 +72,10 @@ const SaveCalls stand_in = {
         note("remove");
         real.remove(path);
     },
+    [](const char *path, void (*seen)(const char *, void *), void *with) {
+        real.eachBeside(path, seen, with);
+    },
+    [](long id) { return gone.count(id) > 0; },
 };
 
 const Bytes OLD(30, 0), NEW(30, 255);
@@ -80,6 +90,7 @@ class SaveSequence : public GameTest {
         log.clear();
         temporary = NO_FILE;
         duringTempFlush = NULL;
+        gone.clear();
     }
     void TearDown() override {
         saveCalls = real;
@@ -98,46 +109,64 @@ TEST_F(SaveSequence, AFailingCallLeavesTheOldSaveOrTheNewOneWhole) {
         bool oldSave; // an old save is there
         std::string calls;
         Bytes after; // what "ache.dat" holds after the save; empty: no file
+        bool saved;  // what saveWhole says: false when the bytes are nowhere
     } cases[] = {
         {"nothing fails: the temporary replaces the save",
          {},
          true,
          made + " close temp replace",
-         NEW},
+         NEW,
+         true},
         {"the rename refused: the temporary goes, the save is written in place",
          {"replace"},
          true,
          made + " close temp replace remove " + inPlace,
-         NEW},
+         NEW,
+         true},
         {"the rename refused with no save to write in place: nothing is left",
          {"replace"},
          false,
          made + " close temp replace remove",
-         {}},
+         {},
+         false},
         {"no temporary can be made: the save is written in place",
          {"create"},
          true,
          "resolve inspect create " + inPlace,
-         NEW},
+         NEW,
+         true},
         {"no temporary and no save: nothing is made",
          {"create"},
          false,
          "resolve inspect create",
-         {}},
+         {},
+         false},
         {"the in-place write fails too: the length is never cut",
          {"create", "write"},
          true,
          "resolve inspect create open write save close save",
-         OLD},
+         OLD,
+         false},
         {"a write to the temporary fails",
          {"write"},
          true,
          "resolve inspect create write temp close temp remove",
-         OLD},
-        {"the flush fails: never renamed", {"flush"}, true, made + " close temp remove", OLD},
-        {"the close fails: never renamed", {"close"}, true, made + " close temp remove", OLD},
-        {"the save is not one to replace", {"inspect"}, true, "resolve inspect", OLD},
-        {"its links cannot be followed", {"resolve"}, true, "resolve", OLD},
+         OLD,
+         false},
+        {"the flush fails: never renamed",
+         {"flush"},
+         true,
+         made + " close temp remove",
+         OLD,
+         false},
+        {"the close fails: never renamed",
+         {"close"},
+         true,
+         made + " close temp remove",
+         OLD,
+         false},
+        {"the save is not one to replace", {"inspect"}, true, "resolve inspect", OLD, false},
+        {"its links cannot be followed", {"resolve"}, true, "resolve", OLD, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,7 +174,7 @@ TEST_F(SaveSequence, AFailingCallLeavesTheOldSaveOrTheNewOneWhole) {
         SetUp();
         if (c.oldSave) writeFile("ache.dat", OLD);
         failing = c.fail;
-        saveWhole("ache.dat", NEW.data(), (int)NEW.size(), NULL);
+        EXPECT_EQ(saveWhole("ache.dat", NEW.data(), (int)NEW.size(), NULL), c.saved);
         EXPECT_EQ(log, c.calls);
         EXPECT_EQ(readFile("ache.dat"), c.after);
         EXPECT_EQ(fileExists("ache.dat"), !c.after.empty());
@@ -177,6 +206,79 @@ TEST_F(SaveSequence, AnotherCopySavingAtEveryFlushIsFollowedThreeRoundsThenTheSa
     for (int i : {0, 1, 2, 29}) expect[(size_t)i] = 255; // the fourth save came too late
     EXPECT_EQ(readFile("ache.dat"), expect);
     EXPECT_TRUE(temporaries().empty());
+}
+
+// A save left alone on purpose is no failure: nothing is written, and nothing is said.
+TEST_F(SaveSequence, ASaveLeftAloneOnPurposeIsNoFailure) {
+    writeFile("ache.dat", NEW);
+    EXPECT_TRUE(saveWhole("ache.dat", NEW.data(), (int)NEW.size(), NULL)); // holds them already
+    EXPECT_EQ(log, "");
+    ASSERT_EQ(unlink("ache.dat"), 0);
+    ASSERT_EQ(mkdir("ache.dat", 0755), 0); // something there that cannot be read as a save
+    EXPECT_TRUE(saveWhole("ache.dat", OLD.data(), (int)OLD.size(), NULL));
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(savenotice, 0);
+}
+
+// A save that cannot be written says so once a run, whichever file it was; the game keeps trying
+// at each later save, and one that goes through later is written.
+TEST_F(SaveSequence, ASaveThatCannotBeWrittenIsToldOnceAndTriedAgain) {
+    failing = {"create"}; // a folder that takes no new file, and no save there yet
+    achievements[0] = 1;
+    saveache();
+    EXPECT_EQ(savenotice, 120);
+    EXPECT_FALSE(fileExists("ache.dat"));
+    for (int i = 0; i < 120; i++) checkache();
+    EXPECT_EQ(savenotice, 0);
+    log.clear();
+    savemax();
+    saveache();
+    EXPECT_EQ(log, "resolve inspect create resolve inspect create"); // both tried again
+    EXPECT_EQ(savenotice, 0);                                        // and not told again
+    failing.clear();
+    saveache();
+    EXPECT_EQ(readFile("ache.dat")[0], 255);
+}
+
+// What a crash left beside the saves goes at start, and only that: regular files named as this
+// game names its temporaries, whose process has ended.
+TEST_F(SaveSequence, TemporariesOfEndedGamesGoAndNothingElse) {
+    gone = {4242, 77, 78, 79};
+    const struct {
+        const char *name;
+        bool goes;
+    } entries[] = {
+        {"ache.dat.4242.tmp", true},
+        {"ache.dat.77.tmp", true},
+        {"ache.dat.4243.tmp", false},  // its game still runs
+        {"ache.dat.04242.tmp", false}, // not a name this game makes
+        {"ache.dat.4242.tmp~", false},
+        {"ache.dat.4242x.tmp", false},
+        {"ache.dat..tmp", false},
+        {"ache.dat.-77.tmp", false},
+        {"xache.dat.4242.tmp", false},
+        {"max.dat.4242.tmp", false}, // the other save's, gone at its own reading
+    };
+    for (const auto &e : entries) writeFile(e.name, OLD);
+    ASSERT_EQ(mkdir("ache.dat.78.tmp", 0755), 0);                 // a folder so named stays
+    ASSERT_EQ(symlink("max.dat.4242.tmp", "ache.dat.79.tmp"), 0); // and so does a link
+    removeLeftTemporaries("ache.dat");
+    for (const auto &e : entries) EXPECT_EQ(fileExists(e.name), !e.goes) << e.name;
+    struct stat st;
+    EXPECT_EQ(lstat("ache.dat.78.tmp", &st), 0);
+    EXPECT_EQ(lstat("ache.dat.79.tmp", &st), 0);
+}
+
+// The platform's own answer: a child that has ended and been waited for has gone; this process's
+// parent has not.
+TEST_F(SaveSequence, AnEndedProcessIsToldFromARunningOne) {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, NULL, 0), child);
+    EXPECT_TRUE(real.processGone(child));
+    EXPECT_FALSE(real.processGone(getppid()));
+    EXPECT_FALSE(real.processGone(1)); // running, though not this user's to signal
 }
 
 } // namespace

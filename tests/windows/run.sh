@@ -28,6 +28,18 @@ check() { # check WHAT COMMAND...: runs the command, says what failed
 check "the zip holds panacella.exe, README.txt and LICENSE.txt, nothing else" \
     test "$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')" = \
     "./LICENSE.txt ./README.txt ./panacella.exe "
+# README.txt is the Windows player's own, short, in Windows line ends: none of the Linux build's
+# commands or its pictures, and what a player needs to know.
+readme="$unpacked/README.txt"
+check "README.txt has Windows line ends on every line" \
+    test "$(grep -c $'\r$' "$readme")" -eq "$(wc -l <"$readme")"
+check "README.txt is short" test "$(wc -l <"$readme")" -le 80
+check "README.txt says nothing of the Linux build" \
+    test -z "$(grep -n -E '\./play|apt-get|sudo|\.png|cmake|<!--' "$readme")"
+for says in 'panacella.exe' 'SmartScreen' 'Run anyway' 'ache.dat' 'max.dat' 'F11' 'Escape' \
+    'MIT licence' 'LICENSE.txt'; do
+    check "README.txt says $says" grep -q -F "$says" "$readme"
+done
 # Only DLLs every 64-bit Windows has: the C runtime, the C++ library and the threads are linked in.
 dlls="$("$triplet-objdump" -p "$exe" | awk '/DLL Name:/ { print toupper($3) }' | sort | tr '\n' ' ')"
 echo "panacella.exe imports: $dlls"
@@ -47,6 +59,22 @@ resources="$("$triplet-windres" -i "$exe" -J coff -O rc 2>/dev/null || true)"
 check "the icon among its resources" \
     grep -q '^"ALLEGRO_ICON" 14 ' <<<"$resources"
 check "the icon at its six sizes" grep -q 'Has 6 elements' <<<"$resources"
+# The manifest Windows reads at start: run as the player who starts it, on the versions named,
+# drawing its own pixels on every monitor's scale, with the current common controls.
+manifest="$(awk '/^1 24 / { on = 1; next } on && /^END/ { exit } on && /^  "/' <<<"$resources" |
+    sed 's/^  "//; s/\\n"$//; s/""/"/g')"
+check "a manifest among its resources" test -n "$manifest"
+for says in '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' \
+    '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>' \
+    '>PerMonitorV2, PerMonitor</dpiAwareness>' \
+    '<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/> <!-- 7 -->' \
+    '<supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/> <!-- 8 -->' \
+    '<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/> <!-- 8.1 -->' \
+    '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/> <!-- 10 and 11 -->' \
+    'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+    'processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>'; do
+    check "the manifest says $says" grep -q -F "$says" <<<"$manifest"
+done
 version="$(sed -n 's/^project(panacella VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
 check "its version information says $version" \
     grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources"
@@ -67,7 +95,7 @@ fi
 
 # The Windows build's own tests, and the shared ones of shared_tests.txt; a pattern there that
 # names no test (a test renamed or removed) fails the stage instead of silently running less.
-filter="WindowsE2E.*"
+filter="WindowsE2E.*:WindowsClockE2E.*"
 while read -r file pattern; do
     case "$file" in "" | "#"*) continue ;; esac
     check "$pattern names a test of the Windows harness" grep -q '^  ' \
@@ -76,6 +104,10 @@ while read -r file pattern; do
 done <"$here/tests/windows/shared_tests.txt"
 check "the end-to-end tests under Wine" env PANACELLA_WINDOWS_EXE="$exe" \
     timeout 1800 "$here/build/e2e_windows_tests" --gtest_filter="$filter"
+# Measured, not checked (they depend on how busy the machine is): ticks a second and passes a
+# tick under Wine.
+env PANACELLA_WINDOWS_EXE="$exe" timeout 600 "$here/build/e2e_windows_tests" \
+    --gtest_filter="WindowsClockMeasure.*" | grep '^measured: ' || echo "not measured"
 timeout 60 wineserver -k 2>/dev/null || true
 took "ran the tests"
 exit "$fail"

@@ -63,6 +63,51 @@ TEST(WindowsE2E, ItsWindowAndTitleMenuAreTheLinuxBuildsPixelForPixel) {
     EXPECT_EQ(g.waitExit(30), 0) << g.output();
 }
 
+// Sets the screen's scale Wine gives a program that draws its own pixels, for as long as this
+// lives; 96 dots per inch (100%) again afterwards.
+class ScreenScale {
+  public:
+    explicit ScreenScale(int dpi) { ok = set(dpi); }
+    ~ScreenScale() { set(96); }
+    bool ok;
+
+  private:
+    static bool set(int dpi) {
+        return runWithDisplay({PANACELLA_WINE_RUN, "reg", "add", "HKCU\\Control Panel\\Desktop",
+                               "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi),
+                               "/f"}) == 0;
+    }
+};
+
+// The game's top-level window as "WxH+X+Y", or empty.
+std::string gameWindow(Game &g) {
+    std::string all = g.shownWindows() + ", ";
+    size_t at = all.find("Panacella ");
+    return at == std::string::npos ? "" : all.substr(at + 10, all.find(", ", at) - at - 10);
+}
+
+TEST(WindowsE2E, OnAScreenScaledTo200PercentTheWindowIsTwiceAsLargeAndCrisp) {
+    ScreenScale scale(192);
+    ASSERT_TRUE(scale.ok);
+    Game::Start big{{}, {}, 1600, 1200};
+    Game g({{"ache.dat", acheWith(quietSlots)}}, big);
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    std::string w = gameWindow(g);
+    int x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(w.c_str(), "1280x960+%d+%d", &x, &y), 2) << g.shownWindows();
+    // The title's logo: every pixel of the picture a whole 4x4 square of one shade, no smoothing
+    // between them.
+    EXPECT_TRUE(g.waitForScreen(
+        [x, y](const Shot &s) {
+            Shot p = s.reduced(x, y, 4);
+            return p.onlyShades() && !p.uniform() && ruleRow(p) >= 0;
+        },
+        30))
+        << "no crisp title at 4x; windows shown: " << g.shownWindows();
+    g.close();
+    EXPECT_EQ(g.waitExit(30), 0) << g.output();
+}
+
 TEST(WindowsE2E, AchievementsSavedAreReadBackOnTheNextStart) {
     // Nine unlocked: LAUNCHED THE GAME makes ten, which unlocks the bonus content and earns
     // slot 7. Both runs read "ache.dat": the first adds to what it read.

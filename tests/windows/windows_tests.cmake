@@ -18,6 +18,7 @@ add_executable(e2e_windows_tests EXCLUDE_FROM_ALL ${WINDOWS_E2E_SRCS} ${WINDOWS_
 target_include_directories(e2e_windows_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/e2e)
 target_link_libraries(e2e_windows_tests PRIVATE warnings)
 target_compile_definitions(e2e_windows_tests PRIVATE PANACELLA_BIN="$<TARGET_FILE:panacella>"
-  PANACELLA_WINE_RUN="${CMAKE_SOURCE_DIR}/tests/windows/wine-run.sh")
+  PANACELLA_WINE_RUN="${CMAKE_SOURCE_DIR}/tests/windows/wine-run.sh"
+  PANACELLA_SMALL_FONT="${CMAKE_SOURCE_DIR}/assets/fonts/00-small.font")
 target_link_libraries(e2e_windows_tests PRIVATE X11::X11 ZLIB::ZLIB GTest::gtest GTest::gtest_main)
 add_dependencies(e2e_windows_tests panacella)

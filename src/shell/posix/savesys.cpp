@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,11 +124,33 @@ void removeFile(const char *path) {
     unlink(path);
 }
 
+void eachBeside(const char *path, void (*seen)(const char *entry, void *with), void *with) {
+    const char *slash = std::strrchr(path, '/');
+    size_t keep = slash ? (size_t)(slash - path) + 1 : 0;
+    char folder[PATH_MAX + 2], entry[PATH_MAX];
+    std::memcpy(folder, path, keep);
+    std::strcpy(folder + keep, keep ? "." : "./"); // "dir/." or "./"
+    DIR *d = opendir(folder);
+    if (!d) return;
+    std::memcpy(entry, path, keep);
+    while (const dirent *e = readdir(d)) {
+        if (keep + std::strlen(e->d_name) >= sizeof entry) continue;
+        std::strcpy(entry + keep, e->d_name);
+        seen(entry, with);
+    }
+    closedir(d);
+}
+
+// A process that runs but belongs to someone else still runs.
+bool processGone(long id) {
+    return id > 0 && (pid_t)id == id && kill((pid_t)id, 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
 
 SaveCalls saveCalls = {
-    resolve, inspect, processId, create,  openExisting, writeFromStart,
-    flush,   cut,     closeFile, replace, removeFile,
+    resolve, inspect,   processId, create,     openExisting, writeFromStart, flush,
+    cut,     closeFile, replace,   removeFile, eachBeside,   processGone,
 };
 
 FILE *openSave(const char *name, int *kept) {

@@ -3,6 +3,7 @@
 #include "shell/savefile.h"
 #include "shell/savesys.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -120,11 +121,43 @@ void removeFile(const char *path) {
     if (const wchar_t *w = wide(path, 0)) DeleteFileW(w);
 }
 
+void eachBeside(const char *path, void (*seen)(const char *entry, void *with), void *with) {
+    static char entry[SAVE_PATH_MAX];
+    const char *cut = path;
+    for (const char *c = path; *c; c++)
+        if (*c == '\\' || *c == '/' || *c == ':') cut = c + 1;
+    size_t keep = (size_t)(cut - path);
+    std::memcpy(entry, path, keep);
+    std::strcpy(entry + keep, "*");
+    const wchar_t *pattern = wide(entry, 1);
+    WIN32_FIND_DATAW found;
+    HANDLE h = pattern ? FindFirstFileW(pattern, &found) : INVALID_HANDLE_VALUE;
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        int room = (int)(sizeof entry - keep);
+        if (WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, entry + keep, room, NULL, NULL))
+            seen(entry, with);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+}
+
+// A process that cannot be looked into (another user's) still runs; one whose id names no
+// process, or that has ended but is still held open somewhere, has gone.
+bool processGone(long id) {
+    if (id <= 0 || (DWORD)id != (unsigned long)id) return false;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)id);
+    if (!h) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool gone = GetExitCodeProcess(h, &code) && code != STILL_ACTIVE;
+    CloseHandle(h);
+    return gone;
+}
+
 } // namespace
 
 SaveCalls saveCalls = {
-    resolve, inspect, processId, create,  openExisting, writeFromStart,
-    flush,   cut,     closeFile, replace, removeFile,
+    resolve, inspect,   processId, create,     openExisting, writeFromStart, flush,
+    cut,     closeFile, replace,   removeFile, eachBeside,   processGone,
 };
 
 FILE *openSave(const char *name, int *kept) {

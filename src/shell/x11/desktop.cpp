@@ -241,3 +241,8 @@ void uninitDesktop() {
     gone = 0;
     stateChanged = forgetState = resized = reshaped = false;
 }
+
+// X tells no scale a program is to follow: the window keeps its size.
+int desktopScale(int, int) {
+    return 1;
+}

@@ -61,22 +61,6 @@ int trivialWindow() {
     }
 }
 
-Window findNamed(Display *d, Window w, const char *name) {
-    char *n = NULL;
-    if (XFetchName(d, w, &n) && n) {
-        bool m = std::strcmp(n, name) == 0;
-        XFree(n);
-        if (m) return w;
-    }
-    Window root, parent, *kids = NULL;
-    unsigned nk = 0;
-    if (!XQueryTree(d, w, &root, &parent, &kids, &nk)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < nk && !found; i++) found = findNamed(d, kids[i], name);
-    if (kids) XFree(kids);
-    return found;
-}
-
 // One program under measure: its display, window, and the part of the window watched.
 struct Subject {
     const char *name = "";

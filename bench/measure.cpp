@@ -35,22 +35,6 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-Window findNamed(Display *d, Window w, const char *name) {
-    char *n = NULL;
-    if (XFetchName(d, w, &n) && n) {
-        bool m = std::strcmp(n, name) == 0;
-        XFree(n);
-        if (m) return w;
-    }
-    Window root, parent, *kids = NULL;
-    unsigned nk = 0;
-    if (!XQueryTree(d, w, &root, &parent, &kids, &nk)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < nk && !found; i++) found = findNamed(d, kids[i], name);
-    if (kids) XFree(kids);
-    return found;
-}
-
 pid_t launch(const std::string &bin, const std::string &dir, const Xserver &x) {
     pid_t p = fork();
     if (p == 0) {

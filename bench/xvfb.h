@@ -2,6 +2,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -51,4 +52,21 @@ inline Xserver startXvfb(const char *size = "1024x768x24") {
     }
     std::fprintf(stderr, "could not start Xvfb\n");
     std::exit(1);
+}
+
+// The window below w (w itself included) whose name is name; 0 when there is none.
+inline Window findNamed(Display *d, Window w, const char *name) {
+    char *n = NULL;
+    if (XFetchName(d, w, &n) && n) {
+        bool m = std::strcmp(n, name) == 0;
+        XFree(n);
+        if (m) return w;
+    }
+    Window root, parent, *kids = NULL;
+    unsigned nk = 0;
+    if (!XQueryTree(d, w, &root, &parent, &kids, &nk)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < nk && !found; i++) found = findNamed(d, kids[i], name);
+    if (kids) XFree(kids);
+    return found;
 }

@@ -190,24 +190,27 @@ TEST_F(DisplayTest, F11GoesFullscreenAtTheDesktopsSizeAndBack) {
     EXPECT_TRUE(screenShows(2, 0, 0));
 }
 
+// A size the screen or the window comes to: where the game was (fullscreen or not), the size, the
+// screen modes asked for then, and where the picture stands after.
+struct SizeCase {
+    const char *what;
+    bool full;
+    int w, h;
+    const char *calls;
+    int scale, x0, y0;
+};
+
 // The screen changes its size (a display's mode changed) while the game shows fullscreen: the
 // picture moves to a screen of the new size; in the window, or at the same size, nothing changes.
 TEST_F(DisplayTest, FullscreenFollowsTheScreensSize) {
-    struct Case {
-        const char *what;
-        bool full;
-        int w, h;
-        const char *calls;
-        int scale, x0, y0;
-    };
-    const Case cases[] = {
+    const SizeCase cases[] = {
         {"smaller", true, 1024, 768, "F1920x1080 F1024x768", 3, 32, 24},
         {"larger", true, 2560, 1440, "F1920x1080 F2560x1440", 6, 320, 0},
         {"the same", true, 1920, 1080, "F1920x1080", 4, 320, 60},
         {"in the window", false, 1024, 768, "F1920x1080 W640x480", 2, 0, 0},
     };
     ASSERT_GE(untilInputAccepted(), 0);
-    for (const Case &c : cases) {
+    for (const SizeCase &c : cases) {
         SCOPED_TRACE(c.what);
         fake.calls.clear();
         fake.desktopW = 1920;
@@ -345,21 +348,14 @@ namespace {
 // takes that size and the picture stands centred at the largest whole scale that fits, as in
 // fullscreen; a window left at its size, or one in fullscreen, changes nothing.
 TEST_F(DisplayTest, TheWindowTakesTheSizeItsWindowManagerGaveIt) {
-    struct Case {
-        const char *what;
-        bool full;
-        int w, h;
-        const char *calls;
-        int scale, x0, y0;
-    };
-    const Case cases[] = {
+    const SizeCase cases[] = {
         {"a larger tile", false, 1024, 768, "W1024x768", 3, 32, 24},
         {"a smaller tile", false, 600, 400, "W600x400", 1, 140, 80},
         {"its own size", false, 640, 480, "", 2, 0, 0},
         {"in fullscreen", true, 1024, 768, "F1920x1080", 4, 320, 60},
     };
     ASSERT_GE(untilInputAccepted(), 0);
-    for (const Case &c : cases) {
+    for (const SizeCase &c : cases) {
         SCOPED_TRACE(c.what);
         fake.calls.clear();
         if (c.full) f11();

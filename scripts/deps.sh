@@ -9,6 +9,7 @@ pkgs=(cmake g++ make pkg-config liballegro4-dev libdumb1-dev libaldmb1-dev libx1
 if [ "${1:-}" = test ]; then
   pkgs+=(util-linux) # setpriv: an end-to-end test runs the game as an unprivileged user
   pkgs+=(openbox) # a light window manager: end-to-end tests run the game under it on their display
+  pkgs+=(i3-wm) # a tiling window manager: an end-to-end test shows the game in the tile it gives
   pkgs+=(libfaketime) # an end-to-end test moves the game's clocks on by half an hour at once
   pkgs+=(googletest libgtest-dev libbenchmark-dev zlib1g-dev xvfb xdotool x11-xserver-utils x11-utils)
   pkgs+=(libxtst-dev) # the latency benchmark presses keys through XTest

@@ -153,7 +153,7 @@ Window otherWindow(const char *title) {
     return found;
 }
 
-TEST(WindowsE2E, WithoutSoundItSaysSoInAMessageBoxAndEndsWithStatusZero) {
+TEST(WindowsE2E, WithoutSoundItSaysSoInAMessageBoxAndEndsAsAFailedStart) {
     // Wine's sound drivers left out: no device to play on. Wine traces the text each window is
     // given, the message box's own among them.
     Game g({}, Game::Start{{},
@@ -175,7 +175,8 @@ TEST(WindowsE2E, WithoutSoundItSaysSoInAMessageBoxAndEndsWithStatusZero) {
     g.keyDown("Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a frame or more
     g.keyUp("Return");
-    EXPECT_EQ(g.waitExit(30), 0) << g.shownWindows();
+    // A start that failed ends with status 1, so that whatever started the game can tell.
+    EXPECT_EQ(g.waitExit(30), 1) << g.shownWindows();
 }
 
 } // namespace

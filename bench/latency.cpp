@@ -83,25 +83,6 @@ std::vector<unsigned long> region(Subject &s) {
     return px;
 }
 
-pid_t launch(const std::vector<std::string> &argv, const std::string &dir, const Xserver &x,
-             const std::string &home) {
-    pid_t p = fork();
-    if (p == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", x.display.c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        std::vector<char *> args;
-        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(NULL);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return p;
-}
-
 bool open(Subject &s, const char *title) {
     s.d = XOpenDisplay(s.x.display.c_str());
     if (!s.d) return false;

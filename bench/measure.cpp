@@ -35,21 +35,6 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-pid_t launch(const std::string &bin, const std::string &dir, const Xserver &x) {
-    pid_t p = fork();
-    if (p == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", x.display.c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execl(bin.c_str(), bin.c_str(), (char *)NULL);
-        _exit(127);
-    }
-    return p;
-}
-
 void stop(pid_t p) {
     kill(p, SIGKILL);
     waitpid(p, NULL, 0);
@@ -60,7 +45,7 @@ double timeToFirstPicture(const std::string &bin, const char *title, const std::
     Display *d = XOpenDisplay(xservers[0].display.c_str());
     if (!d) return -1;
     auto t0 = Clock::now();
-    pid_t p = launch(bin, dir, xservers[0]);
+    pid_t p = launch({bin}, dir, xservers[0], home);
     double t = -1;
     while (since(t0) < 20) {
         Window w = findNamed(d, DefaultRootWindow(d), title);
@@ -129,7 +114,7 @@ struct Idle {
 // the menu is idle after that): processor seconds and main-thread sleeps per wall second.
 void idleSideBySide(const std::string &game, const std::string &bare, const std::string &dir,
                     double settle, double seconds, Idle *g, Idle *b) {
-    pid_t p[2] = {launch(game, dir, xservers[0]), launch(bare, dir, xservers[1])};
+    pid_t p[2] = {launch({game}, dir, xservers[0], home), launch({bare}, dir, xservers[1], home)};
     std::this_thread::sleep_for(std::chrono::duration<double>(settle));
     double c0[2], s0[2];
     for (int i = 0; i < 2; i++) c0[i] = cpuSeconds(p[i]), s0[i] = (double)mainThreadSleeps(p[i]);

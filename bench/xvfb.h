@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <sys/types.h>
+#include <vector>
 
 // A private X server: its display name and process.
 struct Xserver {
@@ -69,4 +71,25 @@ inline Window findNamed(Display *d, Window w, const char *name) {
     for (unsigned i = 0; i < nk && !found; i++) found = findNamed(d, kids[i], name);
     if (kids) XFree(kids);
     return found;
+}
+
+// Starts argv (a path, then its arguments) in dir on the server x with HOME home, its output
+// thrown away; the child's process id.
+inline pid_t launch(const std::vector<std::string> &argv, const std::string &dir, const Xserver &x,
+                    const std::string &home) {
+    pid_t p = fork();
+    if (p == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("DISPLAY", x.display.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::vector<char *> args;
+        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(NULL);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return p;
 }

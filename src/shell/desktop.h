@@ -28,8 +28,9 @@ int windowSize(int *w, int *h);
 void showSentPicture();
 
 enum {
-    DESKTOP_FULLSCREEN = 1, // the window manager made the window fullscreen (or maximised it)
+    DESKTOP_FULLSCREEN = 1, // the window manager made the window fullscreen
     DESKTOP_GONE = 2,       // the window is gone: the game is to end
     DESKTOP_RESIZED = 4,    // the screen changed its size (a display's mode changed)
     DESKTOP_RESHAPED = 8,   // the window manager moved or resized the window (a tile, say)
+    DESKTOP_WINDOWED = 16,  // the desktop ended its fullscreen by itself (a browser's Esc)
 };

@@ -311,8 +311,8 @@ TEST_F(OnTheMenuE2E, TheWindowManagersFullscreenShowsThePictureAsF11Does) {
     EXPECT_TRUE(g.waitFor(mainPageOnNewGame, 5)) << "the picture whole in the window";
 
     // The window manager takes requests in the order sent: once it has put the window above the
-    // others, which it always grants, it has dealt with the maximise sent before. A window it had
-    // maximised would meanwhile be followed by the game's fullscreen, and go from view.
+    // others, which it always grants, it has dealt with the maximise sent before. A maximised
+    // window would take the size given, no longer 640x480.
     requestWindowState(g.windowId(), true, "_NET_WM_STATE_MAXIMIZED_VERT",
                        "_NET_WM_STATE_MAXIMIZED_HORZ");
     requestWindowState(g.windowId(), true, "_NET_WM_STATE_ABOVE");

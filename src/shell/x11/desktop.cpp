@@ -28,7 +28,7 @@ void (*saveNow)() = NULL; // what the game keeps when the connection is lost
 // them. Read on the main thread only.
 Display *watch = NULL;
 Window managed = None;
-Atom netWmState = None, stateFullscreen = None, stateMaxVert = None, stateMaxHorz = None;
+Atom netWmState = None, stateFullscreen = None;
 bool stateChanged = false;
 bool resized = false;     // the root window, the whole screen, changed its size
 bool reshaped = false;    // the window manager moved or resized the game's window
@@ -98,7 +98,10 @@ void setProcess(Display *d, Window w) {
     XFree(text.value);
 }
 
-// Whether the window manager now shows the window fullscreen, or maximised both ways.
+// Whether the window manager now shows the window fullscreen. A window maximised both ways is
+// not: a tiling window manager marks so every window alone in its tile, and the size it gives is
+// followed as any other (the picture centred in it), where a fullscreen window of the game's own
+// would stand over the window manager's other workspaces.
 bool wmFullscreen() {
     Atom type;
     int format;
@@ -107,15 +110,12 @@ bool wmFullscreen() {
     if (XGetWindowProperty(watch, managed, netWmState, 0, 64, False, XA_ATOM, &type, &format,
                            &count, &after, &value) != Success)
         return false;
-    bool full = false, vert = false, horz = false;
+    bool full = false;
     const long *states = (const long *)value;
-    for (unsigned long i = 0; value && i < count; i++) {
+    for (unsigned long i = 0; value && i < count; i++)
         full = full || (Atom)states[i] == stateFullscreen;
-        vert = vert || (Atom)states[i] == stateMaxVert;
-        horz = horz || (Atom)states[i] == stateMaxHorz;
-    }
     if (value) XFree(value);
-    return full || (vert && horz);
+    return full;
 }
 
 } // namespace
@@ -144,8 +144,6 @@ void initDesktop(void (*save)()) {
     XSetIOErrorExitHandler(watch, stayAfterIOError, NULL);
     netWmState = atom(watch, "_NET_WM_STATE");
     stateFullscreen = atom(watch, "_NET_WM_STATE_FULLSCREEN");
-    stateMaxVert = atom(watch, "_NET_WM_STATE_MAXIMIZED_VERT");
-    stateMaxHorz = atom(watch, "_NET_WM_STATE_MAXIMIZED_HORZ");
     XSelectInput(watch, managed, StructureNotifyMask | PropertyChangeMask);
     XSelectInput(watch, _xwin.window, StructureNotifyMask);
     XSelectInput(watch, DefaultRootWindow(watch), StructureNotifyMask); // a RandR size change

@@ -15,9 +15,10 @@
 #           ./play must end with status 0.
 #   --again runs the command a second time in the same root, to time a run with nothing to
 #           install.
-# Environment: PANACELLA_TEST_WINDOWS, when set, is passed on to ./test. The pristine root of
-# each release is kept in PANACELLA_CI_CACHE (default /var/cache/panacella-ci) and each run's
-# root is made under PANACELLA_CI_WORK (default /var/tmp/panacella-ci) and removed after it.
+# Environment: PANACELLA_TEST_WINDOWS and PANACELLA_TEST_WEB, when set, are passed on to ./test.
+# The pristine root of each release is kept in PANACELLA_CI_CACHE (default
+# /var/cache/panacella-ci) and each run's root is made under PANACELLA_CI_WORK (default
+# /var/tmp/panacella-ci) and removed after it.
 # The mirror is the one this machine's apt uses (or PANACELLA_CI_MIRROR).
 set -euo pipefail
 usage() {
@@ -135,7 +136,7 @@ chmod 644 "$root/tmp/panacella.bundle"
 say "fresh root $root from $base; commit $(git -C "$repo" rev-parse --short HEAD)"
 
 passenv=()
-for v in PANACELLA_TEST_WINDOWS; do
+for v in PANACELLA_TEST_WINDOWS PANACELLA_TEST_WEB; do
     [ -n "${!v+set}" ] && passenv+=("$v=${!v}")
 done
 as_root() {

@@ -160,3 +160,115 @@ stageSummary() {
     echo "$1: $passed passed, $failed failed"
     [ "$failed" -eq 0 ]
 }
+
+# What the two cross builds (windows.sh, web.sh) share: a step's output kept in a log, the library
+# sources unpacked and patched, compiles run as many at a time as there are cores, the libraries
+# built once per set of inputs, and the asset tools built for this machine.
+
+# For a build script that sets "me" (its name in its messages) and "log" (its folder of logs): say
+# prints a message, die prints one and ends the script, quiet runs a step as quietStep does and
+# ends the script when it fails. A script may define its own after sourcing this.
+say() { echo "$me: $*" >&2; }
+die() {
+    say "$*"
+    exit 1
+}
+quiet() { quietStep "$log" "$@" || exit 1; }
+
+# quietStep <log dir> <name> <command...>: runs the command with its output in <log dir>/<name>.log,
+# shown (its end) only when it fails; fails then, saying where the whole log is.
+quietStep() {
+    local log="$1" name="$2"
+    shift 2
+    "$@" >"$log/$name.log" 2>&1 && return 0
+    tail -n 40 "$log/$name.log" >&2
+    echo "$name failed (the whole log: $log/$name.log)" >&2
+    return 1
+}
+
+# unpackLibSources <sources> <work> <patch>...: unpacks the Allegro and DUMB tarballs of <sources>
+# into <work> (made anew) and applies the patches to Allegro, each checked that it took (it then
+# reverses cleanly). The trees are <work>/allegro-4.4.3.1 and <work>/dumb-0.9.3.
+unpackLibSources() {
+    local src="$1" work="$2" p
+    shift 2
+    rm -rf "$work" && mkdir -p "$work"
+    tar -C "$work" -xzf "$src/allegro4.4_4.4.3.1.orig.tar.gz" &&
+        tar -C "$work" -xzf "$src/libdumb_0.9.3.orig.tar.gz" || return 1
+    for p in "$@"; do
+        patch -d "$work/allegro-4.4.3.1" -p1 --forward --no-backup-if-mismatch <"$p" &&
+            patch -d "$work/allegro-4.4.3.1" -p1 -R --dry-run -s <"$p" >/dev/null ||
+            { echo "patch $(basename "$p") did not take"; return 1; }
+    done
+}
+
+# startJob <command...>: starts the command in the background once fewer than nproc of ours run;
+# waitJobs: waits for all of them and fails if any failed.
+jobPids=()
+startJob() {
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+    "$@" &
+    jobPids+=($!)
+}
+waitJobs() {
+    local pid st=0
+    for pid in "${jobPids[@]}"; do wait "$pid" || st=1; done
+    jobPids=()
+    return "$st"
+}
+
+# cachedLibs <cache> <build function> <what> <compiler> <file>...: sets LIBS to a folder of
+# <cache> named after everything that goes into the libraries (the files' contents, the
+# compiler's version, the build steps), built by "<build function> <prefix> <work dir>" unless a
+# whole build of that name is there. A build takes the name only when it is whole, and removes
+# the outdated ones. Its log is $log/libraries.log.
+cachedLibs() {
+    local cache="$1" build="$2" what="$3" compiler="$4" key prefix
+    shift 4
+    key="$( {
+        cat "$@"
+        "$compiler" --version
+        declare -f "$build" unpackLibSources startJob
+    } | sha256sum | cut -c1-16)"
+    prefix="$cache/libs-$key"
+    # One build at a time in a cache: a second run (another worktree's, a benchmark's) waits for
+    # the first instead of sharing its work folder, then finds the libraries built.
+    local lock
+    exec {lock}>"$cache/lock"
+    flock "$lock"
+    if [ -f "$prefix/lib/liballeg.a" ] && [ -f "$prefix/lib/libaldmb.a" ]; then
+        echo "libraries: $prefix (built before)" >&2
+    else
+        echo "building $what into $prefix" >&2
+        rm -rf "$prefix.part"
+        quietStep "$log" libraries "$build" "$prefix.part" "$cache/work" || return 1
+        rm -rf "$cache/work"
+        mv "$prefix.part" "$prefix"
+        find "$cache" -maxdepth 1 -name 'libs-*' ! -path "$prefix" -exec rm -rf {} +
+    fi
+    exec {lock}>&-
+    LIBS="$prefix"
+}
+
+# crossGame <build dir> <toolchain file> <cmake option>...: the game built with the toolchain
+# into <build dir>, after the asset tools and the icon drawer for this machine (in $out/host:
+# the cross build runs them from there); logs in $log.
+crossGame() {
+    local dir="$1" toolchain="$2"
+    shift 2
+    echo "building the asset tools for this machine" >&2
+    quietStep "$log" host-configure cmake -S "$here" -B "$out/host" -DCMAKE_BUILD_TYPE=Release \
+        -DPANACELLA_TESTS=OFF &&
+        quietStep "$log" host-build cmake --build "$out/host" -j"$(nproc)" --target assetc itc icon ||
+        return 1
+    echo "building the game with $(basename "$toolchain")" >&2
+    quietStep "$log" game-configure cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPANACELLA_TESTS=OFF \
+        -DPANACELLA_HOST_TOOLS="$out/host" "$@" &&
+        quietStep "$log" game-build cmake --build "$dir" -j"$(nproc)" --target panacella
+}
+
+# projectVersion: the game's version, as CMakeLists.txt gives it.
+projectVersion() {
+    sed -n 's/^project(panacella VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt"
+}

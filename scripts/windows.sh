@@ -18,27 +18,12 @@ win="$here/packaging/windows"
 out="$here/build-windows"
 cache="${PANACELLA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/panacella-windows}"
 triplet=x86_64-w64-mingw32
-njobs="$(nproc)"
 # The sources are those of Debian 12's packages, whichever release this machine runs: the
 # checksums in the repo name exactly those tarballs.
 suite=bookworm
+me=windows
 log="$out/log"
 mkdir -p "$out" "$log" "$cache"
-
-say() { echo "windows: $*" >&2; }
-die() {
-    say "$*"
-    exit 1
-}
-# Runs a step with its output in a log file, shown only when it fails.
-quiet() {
-    local name="$1"
-    shift
-    if ! "$@" >"$log/$name.log" 2>&1; then
-        tail -n 40 "$log/$name.log" >&2
-        die "$name failed (the whole log: $log/$name.log)"
-    fi
-}
 
 # ---- packages --------------------------------------------------------------------------------
 # The cross compiler and patch for the libraries; Wine (64-bit, as the game is) and unzip for the
@@ -65,21 +50,14 @@ fetchSources() {
 buildLibs() {
     local narrow="-Werror=pointer-to-int-cast -Werror=int-to-pointer-cast"
     local prefix="$1" work="$2" p
-    rm -rf "$work" && mkdir -p "$work"
-    tar -C "$work" -xzf "$cache/sources/allegro4.4_4.4.3.1.orig.tar.gz" &&
-        tar -C "$work" -xzf "$cache/sources/libdumb_0.9.3.orig.tar.gz" || return 1
+    unpackLibSources "$cache/sources" "$work" "$win"/patches/*.patch || return 1
     local al="$work/allegro-4.4.3.1" du="$work/dumb-0.9.3"
-    for p in "$win"/patches/*.patch; do
-        patch -d "$al" -p1 --forward --no-backup-if-mismatch <"$p" &&
-            patch -d "$al" -p1 -R --dry-run -s <"$p" >/dev/null ||
-            { echo "patch $(basename "$p") did not take"; return 1; }
-    done
     MINGDIR="$prefix" cmake -S "$al" -B "$work/allegro-build" -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$win/$triplet.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_FLAGS="$narrow" -DCMAKE_INSTALL_PREFIX="$prefix" -DSHARED=OFF \
         -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF \
         -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF &&
-        cmake --build "$work/allegro-build" -j"$njobs" &&
+        cmake --build "$work/allegro-build" -j"$(nproc)" &&
         cmake --install "$work/allegro-build" || return 1
     # DUMB has no build for this compiler: its sources are compiled directly.
     local cflags=(-O2 -ffast-math -fomit-frame-pointer -Wno-pointer-sign $narrow -I"$du/include")
@@ -91,14 +69,12 @@ buildLibs() {
         "$triplet-gcc" "${cflags[@]}" "$@" -c "$src" -o "$o"
     }
     for p in "$du"/src/core/*.c "$du"/src/helpers/*.c "$du"/src/it/*.c; do
-        compile core "$p" & # as many at a time as there are cores
-        [ "$(jobs -r | wc -l)" -lt "$njobs" ] || wait -n || return 1
+        startJob compile core "$p"
     done
     for p in "$du"/src/allegro/*.c; do
-        compile al "$p" -DALLEGRO_STATICLINK -I"$prefix/include" &
-        [ "$(jobs -r | wc -l)" -lt "$njobs" ] || wait -n || return 1
+        startJob compile al "$p" -DALLEGRO_STATICLINK -I"$prefix/include"
     done
-    while [ "$(jobs -r | wc -l)" -gt 0 ]; do wait -n || return 1; done
+    waitJobs || return 1
     "$triplet-ar" rcs "$prefix/lib/libdumb.a" "$work"/dumb/core/*.o &&
         "$triplet-ar" rcs "$prefix/lib/libaldmb.a" "$work"/dumb/al/*.o &&
         cp "$du/include/dumb.h" "$du/include/aldumb.h" "$prefix/include/"
@@ -107,45 +83,16 @@ buildLibs() {
 # The libraries' folder is named after everything that goes into them: the sources' checksums,
 # the patches, the toolchain file, the compiler and the build steps above. A change to any of
 # them builds anew; otherwise the last build is used.
-libsPrefix() {
-    local key
-    key="$( {
-        cat "$win/sources.sha256" "$win"/patches/*.patch "$win/$triplet.cmake"
-        "$triplet-gcc" --version
-        declare -f buildLibs
-    } | sha256sum | cut -c1-16)"
-    echo "$cache/libs-$key"
-}
-
 libs() {
-    local prefix
-    prefix="$(libsPrefix)"
-    if [ -f "$prefix/lib/liballeg.a" ] && [ -f "$prefix/lib/libaldmb.a" ]; then
-        say "libraries: $prefix (built before)"
-    else
-        say "building Allegro and DUMB for Windows into $prefix"
-        rm -rf "$prefix.part"
-        quiet libraries buildLibs "$prefix.part" "$cache/work"
-        rm -rf "$cache/work"
-        mv "$prefix.part" "$prefix" # only a whole build takes the name
-        find "$cache" -maxdepth 1 -name 'libs-*' ! -path "$prefix" -exec rm -rf {} + # outdated
-    fi
-    LIBS="$prefix"
+    cachedLibs "$cache" buildLibs "Allegro and DUMB for Windows" "$triplet-gcc" \
+        "$win/sources.sha256" "$win"/patches/*.patch "$win/$triplet.cmake" || die "the libraries did not build"
 }
 
 # ---- the game --------------------------------------------------------------------------------
 # The asset tools and the icon drawer run here, so they come from a native build of this tree;
 # the cross build runs them from there.
 game() {
-    say "building the asset tools for this machine"
-    quiet host-configure cmake -S "$here" -B "$out/host" -DCMAKE_BUILD_TYPE=Release \
-        -DPANACELLA_TESTS=OFF
-    quiet host-build cmake --build "$out/host" -j"$njobs" --target assetc itc icon
-    say "cross-building the game"
-    quiet cross-configure cmake -S "$here" -B "$out/cross" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$win/$triplet.cmake" -DPANACELLA_TESTS=OFF \
-        -DPANACELLA_WINDOWS_LIBS="$LIBS" -DPANACELLA_HOST_TOOLS="$out/host"
-    quiet cross-build cmake --build "$out/cross" -j"$njobs" --target panacella
+    crossGame "$out/cross" "$win/$triplet.cmake" -DPANACELLA_WINDOWS_LIBS="$LIBS" || exit 1
 }
 
 # The player's README.txt: the parts of README.md between the marks <!-- README.txt --> and
@@ -162,7 +109,7 @@ windowsReadme() {
 # files get Windows line ends, so that every Notepad shows them right.
 pack() {
     local version stage zip
-    version="$(sed -n 's/^project(panacella VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
+    version="$(projectVersion)"
     stage="$out/zip"
     zip="$out/panacella-$version-windows.zip"
     rm -rf "$stage" "$zip" && mkdir -p "$stage"

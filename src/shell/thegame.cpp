@@ -184,6 +184,8 @@ int tickStep() {
         toggleFullscreen();
     } else if ((desktop & DESKTOP_FULLSCREEN) && !fullscreen) {
         toggleFullscreen(); // the window manager's fullscreen, shown as F11 shows it
+    } else if ((desktop & DESKTOP_WINDOWED) && fullscreen) {
+        toggleFullscreen(); // back in the window, as a second F11 would be
     } else if (desktop & DESKTOP_RESIZED) {
         followScreenSize();
     }

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The web build's test stage: builds the zip with scripts/web.sh (which installs what it lacks),
+# checks what the zip holds, takes the Linux build's title menu to compare with, compares the web
+# build's music renderer under Node.js with the Linux build's, then plays the page unpacked from
+# the zip in headless Chromium (tests/web/check.py, one browser session for every check). Says
+# how long each step took.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+start=$SECONDS
+took() { echo "web stage: $1 after $((SECONDS - start)) s"; }
+
+# Xvfb, xdotool and GoogleTest for the native helper; Debian's Chromium, its driver and selenium
+# for the browser.
+"$here/scripts/deps.sh" test
+missing=()
+for p in chromium chromium-driver python3-selenium; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "web stage: installing ${missing[*]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+        install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+zip="$("$here/scripts/web.sh" | tail -n 1)"
+took "built $zip ($(stat -c %s "$zip") bytes)"
+
+work="$(mktemp -d /tmp/panacella-web-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/site"
+unzip -q "$zip" -d "$work/site"
+fail=0
+files="$(cd "$work/site" && find . -type f | sort | tr '\n' ' ')"
+if [ "$files" != "./favicon.png ./index.html ./page.js ./panacella.js ./panacella.wasm " ]; then
+    echo "FAILED: the zip holds the page, page.js, panacella.js, panacella.wasm and favicon.png, nothing else: $files"
+    fail=1
+fi
+echo "panacella.wasm: $(stat -c %s "$work/site/panacella.wasm") bytes," \
+    "$(gzip -9c "$work/site/panacella.wasm" | wc -c) gzipped"
+
+# The native helper, and the Linux build's still title menu from the same achievements the page's
+# game is given.
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$here/build" -j"$(nproc)" --target web_shots >/dev/null
+if ! PANACELLA_WEB_REFERENCE="$work/menu.rgb" "$here/build/web_shots" >"$work/reference.log" 2>&1; then
+    cat "$work/reference.log"
+    echo "FAILED: the Linux build's title menu to compare with"
+    exit 1
+fi
+took "took the Linux build's title menu"
+"$here/tests/web/dumb_node.sh" "$here/build-web" "$here/build" || fail=1
+took "compared the music under Node.js"
+
+shots="$here/build-web/test-shots"
+rm -rf "$shots" && mkdir -p "$shots"
+/usr/bin/python3 "$here/tests/web/check.py" "$work/site" "$work/menu.rgb" "$here/build/web_shots" \
+    "$shots" || fail=1
+took "ran the checks"
+exit "$fail"

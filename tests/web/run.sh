@@ -11,19 +11,9 @@ took() { echo "web stage: $1 after $((SECONDS - start)) s"; }
 
 # Xvfb, xdotool and GoogleTest for the native helper; Debian's Chromium, its driver and selenium
 # for the browser.
+source "$here/scripts/lib.sh"
 "$here/scripts/deps.sh" test
-missing=()
-for p in chromium chromium-driver python3-selenium; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    echo "web stage: installing ${missing[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
-        install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+aptInstall "web stage" chromium chromium-driver python3-selenium >/dev/null || exit 1
 
 zip="$("$here/scripts/web.sh" | tail -n 1)"
 took "built $zip ($(stat -c %s "$zip") bytes)"
@@ -31,7 +21,7 @@ took "built $zip ($(stat -c %s "$zip") bytes)"
 work="$(mktemp -d /tmp/panacella-web-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/site"
-unzip -q "$zip" -d "$work/site"
+/usr/bin/python3 -m zipfile -e "$zip" "$work/site"
 fail=0
 files="$(cd "$work/site" && find . -type f | sort | tr '\n' ' ')"
 if [ "$files" != "./favicon.png ./index.html ./page.js ./panacella.js ./panacella.wasm " ]; then

@@ -108,21 +108,30 @@ def start(d):
 
 
 def cpu_ticks(profile):
-    """Processor time of every process of the browser with this profile, in clock ticks."""
-    total = 0
+    """Processor time of every process of the browser with this profile, in clock ticks, by the
+    process's kind (browser, renderer, gpu-process, utility:AudioService, ...)."""
+    kinds = {}
     for p in os.listdir('/proc'):
         if not p.isdigit():
             continue
         try:
             with open('/proc/%s/cmdline' % p, 'rb') as f:
-                if profile.encode() not in f.read():
-                    continue
+                # Chromium rewrites its processes' command lines as one line of words.
+                words = f.read().replace(b'\0', b' ').split()
+            if ('--user-data-dir=' + profile).encode() not in words:
+                continue
+            kind = 'browser'
+            for w in words:
+                if w.startswith(b'--type='):
+                    kind = w[7:].decode()
+                elif w.startswith(b'--utility-sub-type='):
+                    kind += ':' + w.decode().rsplit('.', 1)[-1]
             with open('/proc/%s/stat' % p) as f:
                 fields = f.read().rsplit(')', 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
+            kinds[kind] = kinds.get(kind, 0) + int(fields[11]) + int(fields[12])
         except OSError:
             pass
-    return total
+    return kinds
 
 
 wasm = os.path.join(SITE, 'panacella.wasm')
@@ -160,10 +169,20 @@ time.sleep(IDLE)
 g1, r1, t1 = cpu_ticks(gprof), cpu_ticks(rprof), time.time()
 s1 = game.execute_script('return window.panacella.panacellaState()')
 hz = os.sysconf('SC_CLK_TCK')
-gcpu = 100.0 * (g1 - g0) / hz / (t1 - t0)
-rcpu = 100.0 * (r1 - r0) / hz / (t1 - t0)
+
+
+def share(a, b, kind=None):
+    """Per cent of a core between two readings, of one kind of process or of all."""
+    kinds = [kind] if kind else b.keys()
+    return 100.0 * sum(b[k] - a.get(k, 0) for k in kinds) / hz / (t1 - t0)
+
+
+gcpu, rcpu = share(g0, g1), share(r0, r1)
 print('idle on the title menu, %.0f s: the game\'s browser %.1f%% of a core, the reference\'s '
       '%.1f%%: %.2fx' % (t1 - t0, gcpu, rcpu, gcpu / rcpu if rcpu else float('inf')))
+for name, a, b in (('the game\'s', g0, g1), ('the reference\'s', r0, r1)):
+    print('  %s by process: %s' % (name, ', '.join(
+        '%s %.1f%%' % (k, share(a, b, k)) for k in sorted(b) if share(a, b, k) >= 0.05)))
 print('on the title menu: %.0f passes/s, %.1f frames/s painted, audio %s' % (
     (s1['passes'] - s0['passes']) / (t1 - t0), (s1['frames'] - s0['frames']) / (t1 - t0),
     s1['audio']))

@@ -114,11 +114,12 @@ TEST(DesktopE2E, AKeyLetGoInAnotherWindowActsOnItsNextPress) {
         g, "Down", [](const Shot &s) { return cursorOnRow(s, 2); }, "cursor on EXIT");
 }
 
-// F11 tapped quickly, 40 times in a row, each tap as soon as the last switch shows: every one
-// switches. Its release mostly comes while the switch is under way, when no window of the game's
-// has the keyboard. (With busy neighbours beside it a few taps in 40 are still lost: not yet
-// found where.)
+// F11 tapped quickly, 40 times in a row, each tap as soon as the last switch shows, beside a busy
+// neighbour on every core: every one switches. Its release mostly comes while the switch is
+// under way, when no window of the game's has the keyboard, and on a busy machine the window
+// system's word of the focus the switch took comes late.
 TEST_F(OnTheMenuE2E, FortyQuickF11TapsEachSwitch) {
+    BusyNeighbours busy;
     bool full = false;
     int misses = 0;
     std::string missed;

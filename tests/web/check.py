@@ -513,6 +513,51 @@ def _():
         raise Failure('the canvas shows at %s' % box)
 
 
+def fullscreen_on():
+    return d.execute_script('return !!document.fullscreenElement')
+
+
+def picture_fills_screen():
+    """The canvas at the largest whole multiple of 320x240 that fits the page, centred."""
+    left, top, w, h, iw, ih, dpr = d.execute_script(
+        'const r = document.getElementById("screen").getBoundingClientRect();'
+        'return [r.left, r.top, r.width, r.height, innerWidth, innerHeight, devicePixelRatio]')
+    scale = min(iw * dpr // 320, ih * dpr // 240)
+    return (w * dpr, h * dpr) == (320 * scale, 240 * scale) and \
+        abs(left - (iw - w) / 2) <= 1 and abs(top - (ih - h) / 2) <= 1
+
+
+def f11_to(on, what):
+    key_down('F11')
+    try:
+        wait_js('return %s!!document.fullscreenElement' % ('' if on else '!'), 10, what)
+    finally:
+        key_up('F11')
+
+
+@check('F11 shows the game fullscreen and back; the browser\'s own exit is followed')
+def _():
+    f11_to(True, 'the browser fullscreen after F11')
+    wait_js('return outerWidth === screen.width && outerHeight === screen.height', 10,
+            'the browser\'s window at the screen\'s size')
+    if not picture_fills_screen():
+        raise Failure('fullscreen, the canvas is not at a whole scale, centred')
+    wait_for(screen('mainPageOnNewGame'), 5, 'the menu in fullscreen')
+    f11_to(False, 'the window after a second F11')
+    # Left by the browser itself (its Esc): the game follows, so that its next F11 enters again.
+    f11_to(True, 'fullscreen again')
+    d.execute_script('document.exitFullscreen()')
+    wait_js('return !document.fullscreenElement', 10, 'the browser out of fullscreen')
+    ticks = state()['ticks']  # the game takes the news on its next tick
+    wait_js('return window.panacella.panacellaState().ticks >= %d' % (ticks + 2), 5,
+            'two ticks of the game\'s')
+    f11_to(True, 'fullscreen after the browser left it by itself')
+    f11_to(False, 'the window again')
+    if not picture_fills_screen():
+        raise Failure('back in the window, the canvas is not at a whole scale, centred')
+    wait_for(screen('mainPageOnNewGame'), 5, 'the menu in the window')
+
+
 def auto_repeat_down():
     """The keydown a held key repeats with (event.repeat set), which WebDriver's keys never send."""
     d.execute_cdp_cmd('Input.dispatchKeyEvent', {
@@ -674,6 +719,46 @@ def _():
     d.find_element('css selector', '#note button').click()
     wait_js('return !!window.panacella', 30, 'the game running again')
     wait_for(screen('titleMenu'), 20, 'the title again')
+
+
+@check('two windows playing at once: each keeps what the other earned')
+def _():
+    home = d.current_window_handle
+    load_page(lambda: reset_saves({}))
+    start_game()
+    skip_to_menu()
+    wait_saved('ache.dat', lambda b: len(b) == 30 and b[0] == 255, 10, 'LAUNCHED THE GAME saved')
+    # A second window beside it earns WAS CLEVER WITH THE BONUS CONTENT MENU ITEM (the item
+    # still locked); the first stays shown all the while, so it hears of that save only as
+    # another tab's.
+    d.switch_to.new_window('window')
+    other = d.current_window_handle
+    try:
+        load_page()
+        start_game()
+        skip_to_menu()
+        move_cursor(MENU_X, 0, 1)
+        key_down('Return')
+        key_up('Return')
+        wait_saved('ache.dat', lambda b: len(b) == 30 and b[5] == 255, 10,
+                   'the second window\'s achievement saved')
+    finally:
+        d.switch_to.window(home)
+    if d.execute_script('return document.visibilityState') != 'visible':
+        raise Failure('the first window was hidden meanwhile')
+    # The first, which read the file before the second saved, ends with QUIT THE GAME.
+    move_cursor(MENU_X, 0, 2)
+    key_down('Return')
+    key_up('Return')
+    wait_js('return document.getElementById("note").innerText.includes("The game has ended")', 20,
+            'the first window\'s game ended')
+    ache = saved('ache.dat')
+    if not ache or ache[1] != 255 or ache[5] != 255:
+        raise Failure('after both saved: %s' % ache)
+    d.switch_to.window(other)
+    d.close()
+    d.switch_to.window(home)
+    show_page()
 
 
 @check('the page requests nothing but its own files')

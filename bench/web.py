@@ -17,10 +17,11 @@ import tempfile
 import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
+import chromium  # noqa: E402  (the web checks' own way of starting the browser)
 
 SITE = sys.argv[1]
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -45,8 +46,7 @@ requestAnimationFrame(frame);
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      '.wasm': 'application/wasm'}
+    extensions_map = chromium.CONTENT_TYPES
 
     def do_GET(self):
         if self.path == '/reference.html':
@@ -73,26 +73,14 @@ ORIGIN = 'http://127.0.0.1:%d/' % server.server_address[1]
 
 def browser():
     profile = tempfile.mkdtemp(prefix='panacella-bench-')
-    o = webdriver.ChromeOptions()
-    o.binary_location = '/usr/lib/chromium/chromium'
-    for a in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-              '--disable-background-networking', '--disable-component-update', '--disable-sync',
-              '--user-data-dir=' + profile, '--window-size=1000,800']:
-        o.add_argument(a)
-    if os.geteuid() == 0:
-        o.add_argument('--no-sandbox')
-    d = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=o)
-    return d, profile
+    return chromium.start(chromium.options(profile)), profile
 
 
 def wait_js(d, script, seconds=30):
-    end = time.time() + seconds
-    while time.time() < end:
-        v = d.execute_script(script)
-        if v:
-            return v
-        time.sleep(0.01)
-    raise SystemExit('bench: never came: ' + script)
+    v = chromium.poll(d, script, seconds, every=0.01)  # fine-grained: it times the first frame
+    if not v:
+        raise SystemExit('bench: never came: ' + script)
+    return v
 
 
 def start(d):

@@ -22,10 +22,10 @@ import threading
 import time
 import traceback
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+import chromium
 
 SITE, REFERENCE, SHOTS = sys.argv[1:4]
 OUT = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix='panacella-web-')
@@ -57,8 +57,7 @@ requests = []  # (path, status)
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      '.wasm': 'application/wasm', '.js': 'text/javascript'}
+    extensions_map = chromium.CONTENT_TYPES
 
     def __init__(self, *args, **kw):
         super().__init__(*args, directory=SITE, **kw)
@@ -88,17 +87,10 @@ URL = ORIGIN + FOLDER
 
 # ---- the browser ------------------------------------------------------------------------------
 profile = tempfile.mkdtemp(prefix='panacella-chromium-')
-opts = webdriver.ChromeOptions()
-opts.binary_location = '/usr/lib/chromium/chromium'
-for a in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-          '--disable-background-networking', '--disable-component-update', '--disable-sync',
-          '--user-data-dir=' + profile, '--window-size=1000,800']:
-    opts.add_argument(a)
-if os.geteuid() == 0:
-    opts.add_argument('--no-sandbox')
+opts = chromium.options(profile)
 opts.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
 t0 = time.time()
-d = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=opts)
+d = chromium.start(opts)
 print('browser started in %.1f s' % (time.time() - t0))
 browser_urls = []  # every URL the browser asked for, from its network log
 console = []
@@ -252,13 +244,10 @@ def note():
 
 
 def wait_js(script, seconds, what):
-    end = time.time() + seconds
-    while time.time() < end:
-        v = d.execute_script(script)
-        if v:
-            return v
-        time.sleep(0.05)
-    raise Failure('never came: ' + what)
+    v = chromium.poll(d, script, seconds)
+    if not v:
+        raise Failure('never came: ' + what)
+    return v
 
 
 def show_page():

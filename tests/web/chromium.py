@@ -1,0 +1,43 @@
+"""Debian's headless Chromium as the web checks and the web benchmark start it, and what a web
+server must say of the site's files for it."""
+import http.server
+import os
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+# Content types a static host gives the site's files: a .wasm must be application/wasm for the
+# browser to compile it as it streams in.
+CONTENT_TYPES = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                 '.wasm': 'application/wasm', '.js': 'text/javascript'}
+
+
+def options(profile):
+    """A new browser with its own profile folder, headless, asking nothing of the network:
+    without these flags it tries to reach its maker's servers, which this machine refuses."""
+    o = webdriver.ChromeOptions()
+    o.binary_location = '/usr/lib/chromium/chromium'  # Debian's launcher script prints an error
+    for a in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+              '--disable-background-networking', '--disable-component-update', '--disable-sync',
+              '--user-data-dir=' + profile, '--window-size=1000,800']:
+        o.add_argument(a)
+    if os.geteuid() == 0:  # Chromium's sandbox will not start as root; a user keeps it
+        o.add_argument('--no-sandbox')
+    return o
+
+
+def start(o):
+    return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=o)
+
+
+def poll(d, script, seconds, every=0.02):
+    """What the script returns once it is true, asked every so often until the deadline; None
+    if it never is."""
+    end = time.time() + seconds
+    while time.time() < end:
+        v = d.execute_script(script)
+        if v:
+            return v
+        time.sleep(every)
+    return None

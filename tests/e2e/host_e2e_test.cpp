@@ -117,10 +117,14 @@ TEST(LongStopE2E, AChainHeldGoesOnAfterHalfAnHourStopped) {
     ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
 
     Shot atStop = g.last;
-    FILE *f = std::fopen(stamp, "w");
+    // The new offset is put in place whole, by a rename: libfaketime reads the file at every
+    // clock call of any thread, and one that finds it emptied by a rewrite ends the program.
+    std::string next = std::string(stamp) + ".next";
+    FILE *f = std::fopen(next.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("+1850\n", f);
     std::fclose(f);
+    ASSERT_EQ(std::rename(next.c_str(), stamp), 0);
     EXPECT_TRUE(g.waitFor([&atStop](const Shot &s) { return !sameClock(s, atStop); }, 10))
         << "the chain clock stood still after the stop";
     Bytes rec = endChain(g);

@@ -506,14 +506,29 @@ def fullscreen_on():
     return d.execute_script('return !!document.fullscreenElement')
 
 
-def picture_fills_screen():
-    """The canvas at the largest whole multiple of 320x240 that fits the page, centred."""
+def picture_scale():
+    """The scale the canvas shows the 320x240 picture at, or 0 unless that is the largest whole
+    one that fits the page and the canvas is centred."""
     left, top, w, h, iw, ih, dpr = d.execute_script(
         'const r = document.getElementById("screen").getBoundingClientRect();'
         'return [r.left, r.top, r.width, r.height, innerWidth, innerHeight, devicePixelRatio]')
     scale = min(iw * dpr // 320, ih * dpr // 240)
-    return (w * dpr, h * dpr) == (320 * scale, 240 * scale) and \
+    fits = (w * dpr, h * dpr) == (320 * scale, 240 * scale) and \
         abs(left - (iw - w) / 2) <= 1 and abs(top - (ih - h) / 2) <= 1
+    return scale if fits else 0
+
+
+def wait_scale(test, seconds, what):
+    """Polls the picture's scale until test(scale) holds (the page places the canvas on the
+    browser's resize, a moment after the window changed)."""
+    end = time.time() + seconds
+    while time.time() < end:
+        scale = picture_scale()
+        if test(scale):
+            return scale
+        time.sleep(0.02)
+    raise Failure('%s: the picture at scale %d (0: not the largest that fits, or not centred)'
+                  % (what, picture_scale()))
 
 
 def f11_to(on, what):
@@ -526,11 +541,12 @@ def f11_to(on, what):
 
 @check('F11 shows the game fullscreen and back; the browser\'s own exit is followed')
 def _():
+    windowed = wait_scale(lambda k: k > 0, 5, 'in the window')
     f11_to(True, 'the browser fullscreen after F11')
     wait_js('return outerWidth === screen.width && outerHeight === screen.height', 10,
             'the browser\'s window at the screen\'s size')
-    if not picture_fills_screen():
-        raise Failure('fullscreen, the canvas is not at a whole scale, centred')
+    # The screen (1600x1200) is larger than the window (1000x800): the picture grows.
+    wait_scale(lambda k: k > windowed, 5, 'fullscreen, larger than in the window')
     wait_for(screen('mainPageOnNewGame'), 5, 'the menu in fullscreen')
     f11_to(False, 'the window after a second F11')
     # Left by the browser itself (its Esc): the game follows, so that its next F11 enters again.
@@ -542,8 +558,7 @@ def _():
             'two ticks of the game\'s')
     f11_to(True, 'fullscreen after the browser left it by itself')
     f11_to(False, 'the window again')
-    if not picture_fills_screen():
-        raise Failure('back in the window, the canvas is not at a whole scale, centred')
+    wait_scale(lambda k: k == windowed, 5, 'back in the window, as before')
     wait_for(screen('mainPageOnNewGame'), 5, 'the menu in the window')
 
 

@@ -20,7 +20,8 @@ def options(profile):
     o.binary_location = '/usr/lib/chromium/chromium'  # Debian's launcher script prints an error
     for a in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
               '--disable-background-networking', '--disable-component-update', '--disable-sync',
-              '--user-data-dir=' + profile, '--window-size=1000,800']:
+              '--user-data-dir=' + profile, '--window-size=1000,800',
+              '--screen-info={1600x1200}']:  # a screen larger than the window, for fullscreen
         o.add_argument(a)
     if os.geteuid() == 0:  # Chromium's sandbox will not start as root; a user keeps it
         o.add_argument('--no-sandbox')

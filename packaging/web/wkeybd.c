@@ -60,9 +60,8 @@ static int scancode_of(const char *code)
 }
 
 /* A key event from the page: pressed 1 (a press, never a repeat), 0 (let go) or -1 (a repeat,
- * only looked up), the key's code,
- * and the character it types (0 for none). Returns the scancode it was taken as, 0 when the
- * game has no use for the key and the browser may have it. */
+ * only looked up), the key's code, and the character it types (0 for none). Returns the
+ * scancode it was taken as, 0 when the game has no use for the key and the browser may have it. */
 EMSCRIPTEN_KEEPALIVE int web_key(int pressed, const char *code, int ascii)
 {
    int sc = scancode_of(code);

@@ -278,6 +278,10 @@ int initTheGame() {
     const StartupCalls &c = startupCalls;
     if (c.initLibrary() != 0) return fail("Could not init Allegro");
     initEndRequests(); // after the library, which sets handlers of its own
+    // The library's keyboard drivers end the program on the spot at Ctrl+Alt+End (and, on
+    // Windows, Ctrl+Alt with the number pad's End), unsaved: what a remote desktop's player
+    // presses for Ctrl+Alt+Del. Those keys do nothing special here.
+    three_finger_flag = FALSE;
     if (c.installKeyboard() != 0) return fail("Could not init keyboard");
     initInput();
     initDesktop(saveEarned);

@@ -1,0 +1,38 @@
+// The keys that would end the program at once: Ctrl+Alt+End, and Ctrl+Alt with the number pad's
+// End, which the library's keyboard drivers take for an emergency exit. Pressed during a chain,
+// they must neither end the game nor break the chain.
+#include "screens.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TEST(KillKeysE2E, CtrlAltEndDuringAChainEndsNothing) {
+    for (const char *end : {"End", "KP_End"}) {
+        SCOPED_TRACE(std::string("Ctrl+Alt+") + end);
+        Game g;
+        ASSERT_TRUE(g.waitForWindow()) << g.output();
+        ASSERT_TRUE(skipToMenu(g));
+        ASSERT_TRUE(startFaithHealing(g));
+        PRESS(g, "space", hintBox, "instructions dismissed");
+
+        auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
+        g.keyDown("Control_L");
+        g.keyDown("Alt_L");
+        g.key(end);
+        g.keyUp("Alt_L");
+        g.keyUp("Control_L");
+        // Held on to three seconds: the game must still be there, the chain still running.
+        std::this_thread::sleep_until(t0 + std::chrono::seconds(3));
+        ASSERT_TRUE(g.running()) << "ended with status " << g.waitExit(0) << "\n" << g.output();
+        Bytes rec = endChain(g);
+        ASSERT_EQ(rec.size(), 7u) << "no record saved";
+        EXPECT_TRUE(rec[0] == 3 || rec[0] == 4) << (int)rec[0] << " seconds";
+        g.close();
+        EXPECT_EQ(g.waitExit(30), 0) << g.output();
+    }
+}
+
+} // namespace

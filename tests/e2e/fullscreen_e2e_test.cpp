@@ -111,11 +111,31 @@ TEST(FullscreenE2E, ATiledWindowShowsThePictureCentredAtTheLargestScale) {
     g.keyUp("Escape");
 }
 
+// The seconds of a record "max.dat" holds (these tests' chains last under a minute); -1 for none.
+int recordSeconds(const Bytes &rec) {
+    return rec.size() == 7 ? rec[0] + 60 * rec[1] : -1;
+}
+
+// Holds the chain on for d more, then lets it go. The record saved then, in seconds (-1 for none
+// within 10 s), and in wall the whole seconds since the chain began at t0, rounded up.
+int holdOnAndLetGo(Game &g, std::chrono::steady_clock::duration d,
+                   std::chrono::steady_clock::time_point t0, long *wall) {
+    std::this_thread::sleep_for(d);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - t0);
+    *wall = (ms.count() + 999) / 1000;
+    return recordSeconds(endChain(g));
+}
+
 // The window system takes the focus from the old window at a mode change, which the library takes
-// for the release of every key: a faith-healing chain held through F11 and back must not break.
+// for the release of every key: a faith-healing chain held through F11 and back must not break,
+// and its release must be seen. Every second the game showed the chain counts: 2 in the window, 1
+// in fullscreen, 2 back in the window. (A switch itself may take seconds under Wine, which the
+// chain clock, counting the game's ticks, does not count.) A chain broken at a switch would leave
+// about 2, a release lost no record at all.
 TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
-    Game::Start big = bigScreen();
-    Game g({}, big);
+    using std::chrono::seconds;
+    Game g({}, bigScreen());
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(skipToMenu(g));
     ASSERT_TRUE(startFaithHealing(g));
@@ -123,18 +143,46 @@ TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
 
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
+    std::this_thread::sleep_until(t0 + seconds(2));
     g.key("F11");
     ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, faithHealing); }))
         << "faith healing at 4x";
+    std::this_thread::sleep_for(seconds(1));
     g.keyDown("F11"); // let go in the window, once it has the focus, as above
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     g.keyUp("F11");
     ASSERT_TRUE(g.waitFor(faithHealing)) << "faith healing back in the window";
-    std::this_thread::sleep_until(t0 + std::chrono::seconds(6)); // the hold itself
-    // One chain of the whole hold; a chain broken at a switch would leave at most 4 seconds.
-    Bytes rec = endChain(g);
-    ASSERT_EQ(rec.size(), 7u) << "no record saved";
-    EXPECT_TRUE(rec[0] == 5 || rec[0] == 6) << (int)rec[0] << " seconds";
+    // The focus on the window that came back, as a window manager gives it (with none, nothing
+    // does under Wine).
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    long wall = 0;
+    int held = holdOnAndLetGo(g, seconds(2), t0, &wall);
+    ASSERT_NE(held, -1) << "no record saved: the release was never seen";
+    EXPECT_GE(held, 5) << "the chain broke at a switch";
+    EXPECT_LE(held, wall) << "longer than the hold";
+}
+
+// The other way: a chain held through F11 and let go in fullscreen ends there, its record the
+// time it was held (1 second in the window, 2 in fullscreen), not running on by itself.
+TEST(FullscreenE2E, AChainHeldIntoFullscreenAndLetGoThereIsTheTimeHeld) {
+    using std::chrono::seconds;
+    Game g({}, bigScreen());
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    ASSERT_TRUE(skipToMenu(g));
+    ASSERT_TRUE(startFaithHealing(g));
+    PRESS(g, "space", hintBox, "instructions dismissed");
+
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
+    std::this_thread::sleep_until(t0 + seconds(1));
+    g.key("F11");
+    ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, faithHealing); }))
+        << "faith healing at 4x";
+    long wall = 0;
+    int held = holdOnAndLetGo(g, seconds(2), t0, &wall);
+    ASSERT_NE(held, -1) << "no record saved: the release was never seen";
+    EXPECT_GE(held, 3) << "the chain broke at the switch";
+    EXPECT_LE(held, wall) << "longer than the hold";
 }
 
 } // namespace

@@ -1,9 +1,15 @@
 // The input layer's Windows part. DirectInput, which the library reads the keyboard through,
 // reports each key going down and coming up, never the system's repeats of a held key; which keys
 // are held down now comes from the system's own record of the keyboard.
+//
+// DirectInput tells nothing while it has the keyboard no more: during a change of screen mode,
+// and for the 1.2 s the library waits after a switch to fullscreen before it takes the keyboard
+// again. A key let go meanwhile would stay down for good, its next press dropped as a repeat. The
+// window's own messages still tell of that release, so the game's window is watched for them.
 #include "shell/keysys.h"
 
 #include <allegro.h>
+#include <allegro/internal/aintern.h> // _key[] and _handle_key_release, the driver's own
 #include <winalleg.h>
 
 #include <cstring>
@@ -62,13 +68,69 @@ const struct {
     {KEY_CAPSLOCK, VK_CAPITAL},
 };
 
+// The number pad's keys with Num Lock off, which the system names as the keys they stand for.
+const struct {
+    int scancode, vk;
+} padKeys[] = {
+    {KEY_0_PAD, VK_INSERT}, {KEY_1_PAD, VK_END},   {KEY_2_PAD, VK_DOWN},     {KEY_3_PAD, VK_NEXT},
+    {KEY_4_PAD, VK_LEFT},   {KEY_5_PAD, VK_CLEAR}, {KEY_6_PAD, VK_RIGHT},    {KEY_7_PAD, VK_HOME},
+    {KEY_8_PAD, VK_UP},     {KEY_9_PAD, VK_PRIOR}, {KEY_DEL_PAD, VK_DELETE},
+};
+
 bool held(int vk) {
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
+// The library's scancode of a key a message names by its virtual key; extended is the message's
+// flag of the keys the older keyboards did not have (the right-hand Ctrl and Alt, the arrows and
+// the keys above them, the number pad's Enter). 0 for a key the game does not know.
+int scancodeOf(int vk, bool extended) {
+    if (vk >= 'A' && vk <= 'Z') return KEY_A + vk - 'A';
+    if (vk >= '0' && vk <= '9') return KEY_0 + vk - '0';
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return KEY_0_PAD + vk - VK_NUMPAD0;
+    if (vk >= VK_F1 && vk <= VK_F12) return KEY_F1 + vk - VK_F1;
+    switch (vk) {
+    case VK_SHIFT: return KEY_LSHIFT; // both Shifts: see keyMessage
+    case VK_CONTROL: return extended ? KEY_RCONTROL : KEY_LCONTROL;
+    case VK_MENU: return extended ? KEY_ALTGR : KEY_ALT;
+    case VK_RETURN: return extended ? KEY_ENTER_PAD : KEY_ENTER;
+    }
+    if (!extended)
+        for (const auto &k : padKeys)
+            if (k.vk == vk) return k.scancode;
+    for (const auto &k : keys)
+        if (k.vk == vk) return k.scancode;
+    return 0;
+}
+
+// Lets go a key the window is told is up, where the driver still holds it down; one DirectInput
+// let go already is left as it is. The message comes a moment after the release: a key pressed
+// again within that moment is let go with it (its press still shows, the hold does not).
+void letGo(int k) {
+    if (k > 0 && k < KEY_MAX && _key[k]) _handle_key_release(k);
+}
+
+// The library's window procedure hands each message here first (on the window's thread); 1 lets
+// it go on as usual.
+int keyMessage(HWND, UINT msg, WPARAM wparam, LPARAM lparam, int *) {
+    if (msg == WM_KEYUP || msg == WM_SYSKEYUP) {
+        const int vk = (int)wparam;
+        if (vk == VK_SHIFT) { // one message for either Shift: each one the system says is up
+            if (!held(VK_LSHIFT)) letGo(KEY_LSHIFT);
+            if (!held(VK_RSHIFT)) letGo(KEY_RSHIFT);
+        } else {
+            letGo(scancodeOf(vk, (lparam >> 24) & 1));
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
-void initKeySystem() {} // nothing to ask: no repeats reach the library
+// No repeats reach the library: only the window's messages are to be watched.
+void initKeySystem() {
+    win_set_msg_pre_proc(keyMessage);
+}
 
 // DirectInput hands the library each key as it comes, on a thread that waits on it: nothing waits
 // to be read.

@@ -154,6 +154,11 @@ TEST_F(InstallE2E, IconsAtEveryHicolorSizeShowOnePictureCrisp) {
         const Rgba img = icon(size);
         ASSERT_EQ(img.width, size);
         ASSERT_EQ(img.height, size);
+        // Compressed: stored as it is, the 256-pixel one took 262,488 bytes.
+        const std::string n = std::to_string(size);
+        EXPECT_LT(
+            slurp(prefix + "/share/icons/hicolor/" + n + "x" + n + "/apps/panacella.png").size(),
+            8192u);
         std::set<uint32_t> colours;
         int blurred = 0;
         for (int y = 0; y < size; y++)

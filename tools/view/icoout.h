@@ -51,8 +51,10 @@ inline std::vector<unsigned char> dib(const Image &im) {
     return d;
 }
 
-// The icon file. Images of 256 pixels go in as PNG, as Windows expects at that size; smaller ones
-// as bitmaps, which every Windows reads.
+// The icon file. Images of 64 pixels and more go in as PNG, compressed (Windows expects it at 256,
+// and reads it at any size since Vista); the smaller ones as bitmaps, which every part of Windows
+// reads, the window's own icons among them.
+constexpr int PNG_FROM = 64;
 inline std::vector<unsigned char> encode(const std::vector<Image> &images) {
     std::vector<unsigned char> head, body;
     put16le(head, 0);
@@ -61,7 +63,7 @@ inline std::vector<unsigned char> encode(const std::vector<Image> &images) {
     uint32_t offset = 6 + 16 * (uint32_t)images.size();
     for (const Image &im : images) {
         std::vector<unsigned char> data =
-            im.size >= 256 ? pngout::encode(im.size, im.size, im.rgba, true) : dib(im);
+            im.size >= PNG_FROM ? pngout::encode(im.size, im.size, im.rgba, true) : dib(im);
         head.push_back((unsigned char)(im.size & 255)); // 0 stands for 256
         head.push_back((unsigned char)(im.size & 255));
         head.push_back(0); // no palette

@@ -79,9 +79,9 @@ version="$(sed -n 's/^project(panacella VERSION \([0-9.]*\).*/\1/p' "$here/CMake
 check "its version information says $version" \
     grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources"
 
-# The tests' own build: the harness, and the Linux build to compare with.
+# The tests' own build: the harness, and the Linux build (and its desktop icons) to compare with.
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$here/build" -j"$(nproc)" --target e2e_windows_tests >/dev/null
+cmake --build "$here/build" -j"$(nproc)" --target e2e_windows_tests package_files >/dev/null
 took "built the tests"
 
 # One Wine prefix for every run, made once and kept beside the build.
@@ -95,7 +95,7 @@ fi
 
 # The Windows build's own tests, and the shared ones of shared_tests.txt; a pattern there that
 # names no test (a test renamed or removed) fails the stage instead of silently running less.
-filter="WindowsE2E.*:WindowsClockE2E.*"
+filter="WindowsE2E.*:WindowsClockE2E.*:WindowsIcon.*"
 while read -r file pattern; do
     case "$file" in "" | "#"*) continue ;; esac
     check "$pattern names a test of the Windows harness" grep -q '^  ' \

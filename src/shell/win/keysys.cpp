@@ -1,6 +1,7 @@
 // The input layer's Windows part. DirectInput, which the library reads the keyboard through,
 // reports each key going down and coming up, never the system's repeats of a held key; which keys
-// are held down now comes from the system's own record of the keyboard.
+// are held down now comes from the system's own record of the keyboard, and of two keys it names
+// alike (both Enters), from the window's messages.
 //
 // DirectInput tells nothing while it has the keyboard no more: during a change of screen mode,
 // and for the 1.2 s the library waits after a switch to fullscreen before it takes the keyboard
@@ -12,6 +13,7 @@
 #include <allegro/internal/aintern.h> // _key[] and _handle_key_release, the driver's own
 #include <winalleg.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -77,6 +79,12 @@ const struct {
     {KEY_8_PAD, VK_UP},     {KEY_9_PAD, VK_PRIOR}, {KEY_DEL_PAD, VK_DELETE},
 };
 
+bool isPadKey(int vk) {
+    for (const auto &k : padKeys)
+        if (k.vk == vk) return true;
+    return false;
+}
+
 bool held(int vk) {
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
@@ -103,6 +111,11 @@ int scancodeOf(int vk, bool extended) {
     return 0;
 }
 
+// Which of the keys the window was last told of are down, by the library's scancode: what tells
+// apart the two keys the system names alike (both Enters; with Num Lock off the number pad's keys
+// and the arrows and the keys above them).
+std::atomic<bool> toldDown[KEY_MAX];
+
 // Lets go a key the window is told is up, where the driver still holds it down; one DirectInput
 // let go already is left as it is. The message comes a moment after the release: a key pressed
 // again within that moment is let go with it (its press still shows, the hold does not).
@@ -113,16 +126,28 @@ void letGo(int k) {
 // The library's window procedure hands each message here first (on the window's thread); 1 lets
 // it go on as usual.
 int keyMessage(HWND, UINT msg, WPARAM wparam, LPARAM lparam, int *) {
-    if (msg == WM_KEYUP || msg == WM_SYSKEYUP) {
-        const int vk = (int)wparam;
-        if (vk == VK_SHIFT) { // one message for either Shift: each one the system says is up
-            if (!held(VK_LSHIFT)) letGo(KEY_LSHIFT);
-            if (!held(VK_RSHIFT)) letGo(KEY_RSHIFT);
-        } else {
-            letGo(scancodeOf(vk, (lparam >> 24) & 1));
-        }
+    const bool up = msg == WM_KEYUP || msg == WM_SYSKEYUP;
+    if (!up && msg != WM_KEYDOWN && msg != WM_SYSKEYDOWN) return 1;
+    const int vk = (int)wparam;
+    if (vk == VK_SHIFT) { // one message for either Shift: each one the system says is up
+        if (up && !held(VK_LSHIFT)) letGo(KEY_LSHIFT);
+        if (up && !held(VK_RSHIFT)) letGo(KEY_RSHIFT);
+        return 1;
     }
+    const int k = scancodeOf(vk, (lparam >> 24) & 1);
+    if (k <= 0 || k >= KEY_MAX) return 1;
+    toldDown[k] = !up;
+    if (up) letGo(k);
     return 1;
+}
+
+// Where the system says the virtual key shared by main (0: none) and pad is held: which of the two
+// it is, as the window was last told; the main one when it was told of neither.
+void oneOfTwo(char *down, int main, int pad, int vk) {
+    if (!held(vk)) return;
+    const bool isPad = toldDown[pad];
+    if (isPad) down[pad] = 1;
+    if (main && (toldDown[main] || !isPad)) down[main] = 1;
 }
 
 } // namespace
@@ -144,8 +169,9 @@ bool keysDownNow(char *down) {
         down[KEY_0_PAD + i] = held(VK_NUMPAD0 + i);
     }
     for (int i = 0; i < 12; i++) down[KEY_F1 + i] = held(VK_F1 + i);
-    for (const auto &k : keys) down[k.scancode] = held(k.vk);
-    // The number pad's Enter is the system's Enter too: it shows as both.
-    down[KEY_ENTER_PAD] = down[KEY_ENTER];
+    for (const auto &k : keys)
+        if (k.vk != VK_RETURN && !isPadKey(k.vk)) down[k.scancode] = held(k.vk);
+    oneOfTwo(down, KEY_ENTER, KEY_ENTER_PAD, VK_RETURN);
+    for (const auto &k : padKeys) oneOfTwo(down, scancodeOf(k.vk, true), k.scancode, k.vk);
     return true;
 }

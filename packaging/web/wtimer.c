@@ -42,7 +42,6 @@ static void timer_rest(unsigned int ms, void (*callback)(void))
    if (running && ms > 0 && next_due > until) until = next_due;
    for (;;) {
       double left = until - emscripten_get_now();
-      web_js_count_pass();
       emscripten_sleep(left > 0 ? (unsigned int)(left + 0.999) : 0);
       _web_poll();
       if (callback) callback();

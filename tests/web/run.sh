@@ -15,7 +15,7 @@ source "$here/scripts/lib.sh"
 "$here/scripts/deps.sh" test
 aptInstall "web stage" chromium chromium-driver python3-selenium >/dev/null || exit 1
 
-zip="$("$here/scripts/web.sh" | tail -n 1)"
+zip="$("$here/scripts/web.sh" --probes | tail -n 1)" # the players' zip, and the test build's last
 took "built $zip ($(stat -c %s "$zip") bytes)"
 
 work="$(mktemp -d /tmp/panacella-web-XXXXXX)"
@@ -49,4 +49,6 @@ rm -rf "$shots" && mkdir -p "$shots"
 /usr/bin/python3 "$here/tests/web/check.py" "$work/site" "$work/menu.rgb" "$here/build/web_shots" \
     "$shots" || fail=1
 took "ran the checks"
+/usr/bin/python3 "$here/tests/web/faults.py" "$work/site" "$here/build/web_shots" || fail=1
+took "ran the fault checks"
 exit "$fail"

@@ -53,11 +53,12 @@ var LibraryPanacellaProbes = {
     a.sent += count;
   },
 
-  // Each wait of the loop is a pass that gave the browser its turn. The first one comes after the
+  // Each wait of the loop is a pass that gave the browser its turn (counted as it begins: ASYNCIFY
+  // calls the routine again when it winds the program back). The first one comes after the
   // game's clock is installed: the tick counter's timer starts there.
   emscripten_sleep__deps: ['$safeSetTimeout', '$WebProbe'],
   emscripten_sleep: function(ms) {
-    WebProbe.passes++;
+    if (Asyncify.state === Asyncify.State.Normal) WebProbe.passes++;
     if (!WebProbe.ticking) {
       WebProbe.ticking = true;
       _panacella_probe_start();

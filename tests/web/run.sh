@@ -28,6 +28,11 @@ if [ "$files" != "./favicon.png ./index.html ./page.js ./panacella.js ./panacell
     echo "FAILED: the zip holds the page, page.js, panacella.js, panacella.wasm and favicon.png, nothing else: $files"
     fail=1
 fi
+/usr/bin/python3 -m zipfile -e "${zip%-probes.zip}.zip" "$work/players"
+if grep -q -e panacellaState -e panacella_probe "$work/players/panacella.js"; then
+    echo "FAILED: the players' zip carries the test build's probes"
+    fail=1
+fi
 echo "panacella.wasm: $(stat -c %s "$work/site/panacella.wasm") bytes," \
     "$(gzip -9c "$work/site/panacella.wasm" | wc -c) gzipped"
 

@@ -4,7 +4,9 @@ frame after a cold load, passes and frames a second on the title menu, and the w
 processor time idle on the title menu beside that of a reference page that repaints a 640x480
 canvas on every display frame, the two browsers running at the same time.
 
-    bench/web.py SITE [REPS] [IDLE_SECONDS]       SITE: the unpacked zip (build-web/site)
+    bench/web.py SITE [REPS] [IDLE_SECONDS]       SITE: the unpacked test build, whose probes it
+                                                  reads (build-web/site-probes, scripts/web.sh
+                                                  --probes)
 """
 import functools
 import gzip

@@ -7,6 +7,9 @@
 #   scripts/web.sh           installs what it lacks (as root, or with sudo), then builds
 #   scripts/web.sh --serve   the same, then serves the page on 127.0.0.1 and prints its address
 #                            (PANACELLA_WEB_PORT, else 8642) until interrupted
+#   scripts/web.sh --probes  the same, and the test stage's build beside it: the game with the
+#                            probes its checks and benchmark read (tests/web/probes.*), packed as
+#                            panacella-<version>-web-probes.zip, whose path is then the last line
 #
 # The library sources, checked against packaging/windows/sources.sha256 (the same tarballs the
 # Windows build takes), and the libraries built from them are kept in the cache folder
@@ -24,7 +27,14 @@ suite=bookworm # the checksums name the tarballs of Debian 12's packages
 me=web
 log="$out/log"
 serve=0
-[ "${1:-}" = --serve ] && serve=1
+probes=0
+for a in "$@"; do
+    case "$a" in
+    --serve) serve=1 ;;
+    --probes) probes=1 ;;
+    *) die "unknown option: $a" ;;
+    esac
+done
 mkdir -p "$out" "$log" "$cache"
 # A Node.js of another origin on PATH cannot load emscripten's Debian modules.
 export NODE_PATH=/usr/share/nodejs
@@ -105,20 +115,30 @@ game() {
     quiet favicon "$out/host/icon" "$out/icons"
 }
 
-# The zip holds the page's files at its top, to be unpacked into any folder a web server serves.
+# The test stage's build: the same game with its probes, in a folder of its own.
+probesGame() {
+    quietStep "$log" probes-configure cmake -S "$here" -B "$out/wasm-probes" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPANACELLA_TESTS=OFF \
+        -DPANACELLA_HOST_TOOLS="$out/host" -DPANACELLA_WEB_LIBS="$LIBS" -DPANACELLA_WEB_PROBES=ON &&
+        quietStep "$log" probes-build cmake --build "$out/wasm-probes" -j"$(nproc)" \
+            --target panacella || exit 1
+}
+
+# The zip holds the page's files at its top, to be unpacked into any folder a web server serves:
+# pack <game's build folder> <site folder> <zip's name after the version>.
 pack() {
     local version stage zip f
     version="$(projectVersion)"
-    stage="$out/site"
-    zip="$out/panacella-$version-web.zip"
+    stage="$out/$2"
+    zip="$out/panacella-$version-$3.zip"
     rm -rf "$stage" "$zip" && mkdir -p "$stage"
-    cp "$out/wasm/panacella.js" "$out/wasm/panacella.wasm" "$stage/"
+    cp "$out/$1/panacella.js" "$out/$1/panacella.wasm" "$stage/"
     cp "$out/icons/hicolor/32x32/apps/panacella.png" "$stage/favicon.png"
     for f in index.html page.js; do
         [ -f "$web/$f" ] && cp "$web/$f" "$stage/"
     done
     (cd "$stage" && cmake -E tar cf "$zip" --format=zip -- *)
-    say "$(stat -c %s "$out/wasm/panacella.wasm") bytes of wasm, $(stat -c %s "$zip") zipped"
+    say "$(stat -c %s "$out/$1/panacella.wasm") bytes of wasm, $(stat -c %s "$zip") zipped"
     echo "$zip"
 }
 
@@ -133,6 +153,10 @@ installTools
 fetchSources
 libs
 game
-pack
+pack wasm site web
+if [ "$probes" = 1 ]; then
+    probesGame
+    pack wasm-probes site-probes web-probes
+fi
 [ "$serve" = 1 ] && serveSite
 exit 0

@@ -14,6 +14,7 @@
   let audio = null;        // the AudioContext made inside the press that started the game
   let gameFullscreen = false; // what the game last asked for, or was last told
   let messages = [];       // the game's start-up messages, kept on screen until it starts again
+  let soundless = '';      // why the game will play without sound, when the page knows already
 
   // ---- the picture ----------------------------------------------------------------------------
   // The largest whole multiple of 320x240 in device pixels that fits the window, centred, its
@@ -55,7 +56,35 @@
     return messages.map((m) => paragraph(m, 'message'));
   }
 
+  // One line each, under the picture, for what the game does without while it plays (its sound,
+  // its saves). Made here, so that it needs nothing of the page's layout.
+  const notices = document.createElement('div');
+  notices.id = 'notices';
+  notices.setAttribute('role', 'status');
+  notices.style.cssText = 'position:fixed;left:0;right:0;bottom:0;margin:0;padding:0.2em 0.5em;' +
+    'font:13px/1.4 monospace;text-align:center;color:#383828;background:#ebdb9e;' +
+    'pointer-events:none;white-space:nowrap;overflow:hidden;text-overflow:ellipsis';
+  notices.hidden = true;
+  document.body.appendChild(notices);
+  function notice(text) {
+    text = String(text).trim();
+    if ([...notices.children].some((p) => p.textContent === text)) return;
+    notices.appendChild(paragraph(text));
+    notices.lastChild.style.margin = '0';
+    notices.hidden = false;
+  }
+  function clearNotices() {
+    notices.replaceChildren();
+    notices.hidden = true;
+  }
+
+  // A message of the runtime's own ends with advice for whoever built it: not the player's.
+  function inOwnWords(text) {
+    return String(text).replace(/\s*Build with -s ASSERTIONS=1.*$/s, '').replace(/^Aborted\((.*)\)\.?$/s, '$1');
+  }
+
   function fail(why) {
+    why = inOwnWords(why);
     state = 'failed';
     say(heading(), ...shownMessages(), paragraph('Panacella cannot start: ' + why, 'message'),
       paragraph('Reload the page to try again.', 'small'));
@@ -90,10 +119,6 @@
       fail('this browser has no WebAssembly, which the game is made of.');
       return;
     }
-    if (typeof window.AudioContext !== 'function' || typeof window.AudioWorkletNode !== 'function') {
-      fail('this browser has no Web Audio (with its AudioWorklet), which the game plays its sound through.');
-      return;
-    }
     const script = document.createElement('script');
     script.src = 'panacella.js';
     script.onload = () => {
@@ -104,25 +129,37 @@
     document.body.appendChild(script);
   }
 
-  // Made inside the press, as browsers ask; the game's sound driver plays into it.
+  // Made inside the press, as browsers ask; the game's sound driver plays into it. Without one
+  // (or without its AudioWorklet) the game plays silently, and the page says why.
   function makeAudio() {
     if (audio) audio.close().catch(() => {});
     audio = null;
+    soundless = '';
+    if (typeof window.AudioContext !== 'function') {
+      soundless = 'No sound: this browser has no Web Audio.';
+      return;
+    }
     try {
       audio = new AudioContext({ sampleRate: 44100 });
     } catch (e) {
-      return false;
+      soundless = 'No sound: the browser would not open its sound output.';
+      return;
+    }
+    if (!audio.audioWorklet) {
+      soundless = window.isSecureContext ? 'No sound: this browser has no AudioWorklet.'
+        : 'No sound: the browser plays a page\'s sound through an AudioWorklet only at an https or local address.';
+      audio.close().catch(() => {});
+      audio = null;
+      return;
     }
     audio.resume().catch(() => {});
-    return true;
   }
 
   function start() {
     if (state !== 'ready' && state !== 'ended') return;
-    if (!makeAudio()) {
-      fail('the browser would not open its sound output.');
-      return;
-    }
+    makeAudio();
+    clearNotices();
+    if (soundless) notice(soundless);
     state = 'starting';
     messages = [];
     instance = null;
@@ -146,12 +183,16 @@
         ended(status | 0);
       },
       panacellaFullscreen: (on) => fullscreen(!!on),
+      panacellaNotice: notice,
     }).then((game) => {
       if (state !== 'starting') return; // it ended or failed while it started
       instance = game;
       window.panacella = game; // the running game, for the page's tests and benchmarks
       state = 'running';
-    }, (err) => fail(String((err && err.message) || err)));
+    }, (err) => {
+      // A stop the game has told (and ended on) already stays as it was told.
+      if (state === 'starting') fail(String((err && err.message) || err));
+    });
   }
 
   const BROWSER_KEYS = /^(F\d+|Shift|Control|Alt|Meta|OS|Tab|Escape|CapsLock|NumLock|ScrollLock)$/;

@@ -14,7 +14,8 @@
 //     canvas,                  // the <canvas> the game draws on; the game sets its width and
 //                              // height (its screen mode: 640x480), the page sizes it with CSS
 //     audioContext,            // made by the page inside the first key or click, at 44100 Hz;
-//                              // null or missing: the game starts without sound
+//                              // null or missing, or one without an AudioWorklet: the game
+//                              // plays without sound (the page says why)
 //     locateFile(name, dir),   // optional, as emscripten's: where panacella.wasm is
 //     print(text), printErr(text),       // optional: the program's stdout and stderr lines
 //     panacellaMessage(text),  // a start-up message of the game's (why it could not start)
@@ -22,21 +23,16 @@
 //                              // offer to start again by calling Panacella() anew
 //     panacellaFullscreen(on), // the game went fullscreen (1, its F11) or back to the window
 //                              // (0): the page enters or leaves the browser's fullscreen
+//     panacellaNotice(text),   // one line for the player while the game plays: something the
+//                              // browser lacks that the game does without (its saves, its
+//                              // sound), said once
 //   }) -> Promise of the instance, resolved once the game's main loop runs.
 //
 // The instance has, besides emscripten's own:
 //   instance.panacellaBrowserFullscreen(on)  the browser's fullscreen began (1) or ended (0) by
 //                                            itself (Esc, the browser's own key): the game's
 //                                            F11 state follows it at its next tick
-//   instance.panacellaState()                for tests and benchmarks: {frames (pictures put on
-//                                            the canvas), firstFrame (performance.now() of the
-//                                            first, or 0), passes (times the loop gave the
-//                                            browser its turn), ticks (60 Hz ticks the clock
-//                                            gave since start-up), keys (codes of the keys the
-//                                            game holds down now), audio: {state, rate,
-//                                            queuedMs, frames (sent to the worklet), rms (level
-//                                            of what was sent since the last call, 0..1),
-//                                            underruns}}
+// The test stage's build adds instance.panacellaState() (tests/web/probes.js).
 //
 // Keys: from window keydown/keyup (event.code), only while the game runs: keys pressed before it
 // started are not seen. Auto-repeats are ignored. The keys the game can use are kept from the
@@ -44,12 +40,13 @@
 // are left to the browser (reload, tabs). Every held key is let go on blur and when the page is
 // hidden.
 //
-// The picture: the canvas bitmap is the screen mode, 8-bit, put on the canvas on the display's
-// refresh only when it or its palette changed. The game's fullscreen is the same 640x480 mode.
+// The picture: the canvas bitmap is the screen mode, 8-bit, put on the canvas as soon as the game
+// has sent a new one, and on the display's refresh after a change of palette alone. The game's fullscreen is the same 640x480 mode.
 //
-// Saves: the game's folder is /panacella, on IDBFS: read from IndexedDB before main starts,
-// written back after every save. Two tabs: each save reads the file again and merges, as on the
-// desktop.
+// Saves: the game's folder is /panacella, in memory: read from IndexedDB before main starts,
+// written back after every save (pre.js). Two tabs: each save reads the file again and merges, as
+// on the desktop. A store the browser refuses is a save that could not be written; a store that
+// could not be read is not written until it has been; no IndexedDB: nothing is kept (a notice).
 //
 // Timer: 60 Hz from performance.now(). A tab hidden and shown again gets one late tick, not a
 // burst; while hidden the loop runs at the browser's background timer rate.
@@ -62,11 +59,8 @@ var LibraryPanacellaWeb = {
     ctx: null,           // the canvas' 2d context
     image: null,         // its ImageData at the screen mode's size
     frameAsked: false,   // a display refresh is awaited to paint the canvas
-    frames: 0,
-    firstFrame: 0,
-    passes: 0,
     held: {},            // event codes of the keys the game holds down
-    audio: null,         // {ctx, node, start, sent, underruns, sq, n}
+    audio: null,         // {ctx, node, start, sent, underruns}
     listeners: [],
 
     listen: function(target, type, fn) {
@@ -153,8 +147,6 @@ var LibraryPanacellaWeb = {
   web_js_blit: function(rgba, w, h) {
     WebPage.image.data.set(HEAPU8.subarray(rgba, rgba + w * h * 4));
     WebPage.ctx.putImageData(WebPage.image, 0, 0);
-    WebPage.frames++;
-    if (!WebPage.firstFrame) WebPage.firstFrame = performance.now();
   },
 
   web_js_fullscreen__deps: ['$WebPage'],
@@ -162,17 +154,21 @@ var LibraryPanacellaWeb = {
     if (Module['panacellaFullscreen']) Module['panacellaFullscreen'](on);
   },
 
-  web_js_count_pass__deps: ['$WebPage'],
-  web_js_count_pass: function() { WebPage.passes++; },
-
   // The sound's AudioWorklet: a queue of stereo chunks played in order, silence when it runs
-  // dry. Made from a Blob, so that the page fetches no file for it.
+  // dry. Made from a Blob, so that the page fetches no file for it. 0 when there is none (no
+  // context, or one without a worklet: the page has said why), and the game plays silently. A
+  // context that never runs (a browser with no sound output) is told to the page in one line.
   web_js_audio_open__deps: ['$WebPage'],
   web_js_audio_open: function() {
     if (WebPage.audio) return WebPage.audio.ctx.sampleRate;
     var ctx = Module['audioContext'];
     if (!ctx || !ctx.audioWorklet) return 0;
-    var a = {ctx: ctx, node: null, start: 0, sent: 0, underruns: 0, sq: 0, n: 0};
+    var a = {ctx: ctx, node: null, start: 0, sent: 0, underruns: 0};
+    function notice(text) {
+      if (WebPage.audio !== a) return;
+      if (Module['panacellaNotice']) Module['panacellaNotice'](text);
+      else err(text);
+    }
     WebPage.audio = a;
     var code = 'class PanacellaQueue extends AudioWorkletProcessor {' +
       'constructor() { super(); this.q = []; this.at = 0;' +
@@ -190,7 +186,13 @@ var LibraryPanacellaWeb = {
       a.node = new AudioWorkletNode(ctx, 'panacella-queue', {outputChannelCount: [2]});
       a.node.connect(ctx.destination);
       a.start = ctx.currentTime;
-    }, function(e) { err('sound: ' + e); });
+    }, function(e) {
+      err('sound: ' + e);
+      notice('No sound: the browser would not load the sound\'s worklet.');
+    });
+    setTimeout(function() {
+      if (ctx.state != 'running') notice('No sound: the browser has not started its sound output.');
+    }, 3000);
     return ctx.sampleRate;
   },
 
@@ -212,14 +214,8 @@ var LibraryPanacellaWeb = {
   web_js_audio_push__deps: ['$WebPage'],
   web_js_audio_push: function(samples, count) {
     var a = WebPage.audio, n = count * 2, f = new Float32Array(n);
-    var s = HEAP16.subarray(samples >> 1, (samples >> 1) + n), sq = 0;
-    for (var i = 0; i < n; i++) {
-      var x = s[i] / 32768;
-      f[i] = x;
-      sq += x * x;
-    }
-    a.sq += sq;
-    a.n += n;
+    var s = HEAP16.subarray(samples >> 1, (samples >> 1) + n);
+    for (var i = 0; i < n; i++) f[i] = s[i] / 32768;
     a.node.port.postMessage(f, [f.buffer]);
     a.sent += count;
   },

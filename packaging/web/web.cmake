@@ -21,7 +21,15 @@ target_link_options(panacella PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=Panacella -sENVIRONMENT=web
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sASYNCIFY=1 "-sASYNCIFY_ONLY=['${WEB_WAITERS_JOINED}']"
-  -lidbfs.js
   --js-library=${WEB_DIR}/platform.js --pre-js=${WEB_DIR}/pre.js)
 set_property(TARGET panacella APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/platform.js
   ${WEB_DIR}/pre.js)
+
+# The test stage's build (scripts/web.sh --probes) adds what its checks and benchmark read of the
+# running game: players' builds carry none of it.
+option(PANACELLA_WEB_PROBES "Add the web checks' probes (tests/web/probes.*)" OFF)
+if(PANACELLA_WEB_PROBES)
+  target_sources(panacella PRIVATE ${CMAKE_SOURCE_DIR}/tests/web/probes.cpp)
+  target_link_options(panacella PRIVATE --js-library=${CMAKE_SOURCE_DIR}/tests/web/probes.js)
+  set_property(TARGET panacella APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/probes.js)
+endif()

@@ -26,6 +26,5 @@ void web_js_fullscreen(int on);
 int web_js_audio_open(void);
 int web_js_audio_queued(void);
 void web_js_audio_push(const short *frames, int count);
-void web_js_count_pass(void);
 
 #endif

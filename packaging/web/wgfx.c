@@ -113,6 +113,10 @@ EMSCRIPTEN_KEEPALIVE void web_paint(void)
    web_js_blit(rgba, width, height);
 }
 
+/* The program has sent its picture: it goes on the canvas now, within the tick that drew it,
+ * rather than at the display's next refresh. */
+void web_show_now(void) { web_paint(); }
+
 static void wait_retrace(void) { _web_poll(); }
 
 #define WEB_GFX(id, name, open, windowed) \

@@ -15,6 +15,7 @@ static double last_ms;    /* when the elapsed time was last counted */
 static double pending;    /* time counted but not yet given to the timers, in TIMERS_PER_SECOND */
 static double next_due;   /* when the next timer callback is due, ms on the page's clock */
 static int running;       /* the driver is installed */
+static int after_tick;    /* the last wait ended with a timer callback run */
 
 void _web_poll(void)
 {
@@ -34,17 +35,27 @@ void _web_poll(void)
 }
 
 /* Waits at least ms, and until the next timer callback: between two ticks nothing moves the
- * game on, so a shorter wait would only spend the processor. rest(0) gives the browser the
- * shortest turn it has. */
+ * game on, so a shorter wait would only spend the processor. The one exception is the wait
+ * right after a callback ran: the game's screens draw before they act on a tick, so what the
+ * tick did is drawn on the pass after it, which comes at once (the picture goes on the canvas
+ * as soon as it is drawn); waiting for the next tick there would show every key a tick late.
+ * rest(0) gives the browser the shortest turn it has. */
 static void timer_rest(unsigned int ms, void (*callback)(void))
 {
+   if (after_tick && ms > 0) {
+      after_tick = 0;
+      _web_poll();
+      if (callback) callback();
+      return;
+   }
    double until = emscripten_get_now() + ms;
    if (running && ms > 0 && next_due > until) until = next_due;
    for (;;) {
       double left = until - emscripten_get_now();
-      web_js_count_pass();
       emscripten_sleep(left > 0 ? (unsigned int)(left + 0.999) : 0);
+      double due = next_due;
       _web_poll();
+      after_tick = running && due <= emscripten_get_now();
       if (callback) callback();
       if (emscripten_get_now() >= until) break;
    }

@@ -407,10 +407,9 @@ def start_up_failure(inject, expected):
                           {'identifier': sid['identifier']})
 
 
-@check('without WebAssembly or Web Audio the page says why it cannot start')
+@check('without WebAssembly the page says why it cannot start')
 def _():
-    start_up_failure('delete window.WebAssembly;', 'no WebAssembly')
-    start_up_failure('delete window.AudioContext;', 'no Web Audio')
+    start_up_failure('delete window.WebAssembly;', 'no WebAssembly')  # sound: faults.py
 
 
 @check('a game that fails to load is told in the page, never a blank canvas')

@@ -15,7 +15,7 @@ source "$here/scripts/lib.sh"
 "$here/scripts/deps.sh" test
 aptInstall "web stage" chromium chromium-driver python3-selenium >/dev/null || exit 1
 
-zip="$("$here/scripts/web.sh" | tail -n 1)"
+zip="$("$here/scripts/web.sh" --probes | tail -n 1)" # the players' zip, and the test build's last
 took "built $zip ($(stat -c %s "$zip") bytes)"
 
 work="$(mktemp -d /tmp/panacella-web-XXXXXX)"
@@ -26,6 +26,11 @@ fail=0
 files="$(cd "$work/site" && find . -type f | sort | tr '\n' ' ')"
 if [ "$files" != "./favicon.png ./index.html ./page.js ./panacella.js ./panacella.wasm " ]; then
     echo "FAILED: the zip holds the page, page.js, panacella.js, panacella.wasm and favicon.png, nothing else: $files"
+    fail=1
+fi
+/usr/bin/python3 -m zipfile -e "${zip%-probes.zip}.zip" "$work/players"
+if grep -q -e panacellaState -e panacella_probe "$work/players/panacella.js"; then
+    echo "FAILED: the players' zip carries the test build's probes"
     fail=1
 fi
 echo "panacella.wasm: $(stat -c %s "$work/site/panacella.wasm") bytes," \
@@ -49,4 +54,6 @@ rm -rf "$shots" && mkdir -p "$shots"
 /usr/bin/python3 "$here/tests/web/check.py" "$work/site" "$work/menu.rgb" "$here/build/web_shots" \
     "$shots" || fail=1
 took "ran the checks"
+/usr/bin/python3 "$here/tests/web/faults.py" "$work/site" "$here/build/web_shots" || fail=1
+took "ran the fault checks"
 exit "$fail"

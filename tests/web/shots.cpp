@@ -71,6 +71,12 @@ bool titleMenu(const Shot &s) {
     return mainPage(s) || modePage(s) || bonusPage(s) || triviaPage(s);
 }
 
+// The notice that a save could not be written, its heading in either shade of its flash.
+bool saveNotice(const Shot &s) {
+    return shows(s, SMALL, "NOTHING COULD BE SAVED", 1) ||
+           shows(s, SMALL, "NOTHING COULD BE SAVED", 2);
+}
+
 // The menu cursor as the browser's checks name it, by where it stands: its left emblem's
 // column (90 on the main and mode pages, 48 on the bonus page, 130 in the quit window) and the
 // middle row of its line (the pages' lines 15 rows apart from 120, the quit window's NO at 127
@@ -102,6 +108,7 @@ const std::map<std::string, ShotPred> &screens() {
         {"hintBox", hintBox},
         {"quitWindow", quitWindow},
         {"noticeAtRest", noticeAtRest},
+        {"saveNotice", saveNotice},
         {"aftermath", aftermath},
         {"rowsSettled", rowsSettled},
         {"faithHealingRows", faithHealingRows},

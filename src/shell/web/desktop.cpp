@@ -2,20 +2,18 @@
 // fullscreen, begun by the browser itself, is the desktop's fullscreen, shown as F11 shows it;
 // when the browser ends it by itself (Esc, its own F11), the game goes back to its window.
 // The page never takes the program away mid-run, so nothing is ever to be saved at once.
+#include "screens/fth.h"
+#include "shell/ache.h"
 #include "shell/desktop.h"
 #include "shell/thegame.h"
 
 #include <allegro.h>
+#include <alweb.h>
 #include <emscripten.h>
 
 namespace {
 
 int browserSaid = 0; // what the page told last since the last step: a DESKTOP_ flag, or 0
-int ticksGiven = 0;  // 60 Hz ticks the library's clock has given since start-up, for the page
-
-void countTick() {
-    ticksGiven++;
-}
 
 } // namespace
 
@@ -25,16 +23,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE void panacella_browser_fullscreen(int on) {
     browserSaid = on ? DESKTOP_FULLSCREEN : DESKTOP_WINDOWED;
 }
 
-// The page's tests and benchmarks read how many ticks the clock gave (a tab hidden and shown
-// again must not get a burst of them); counted by a timer of the game's own rate.
-extern "C" EMSCRIPTEN_KEEPALIVE int panacella_ticks() {
-    return ticksGiven;
+// The page stores a save in the browser only after the game's save has returned: when the
+// browser refuses it (no database, a full quota, the store gone), the page tells the game here,
+// as a save that could not be written.
+extern "C" EMSCRIPTEN_KEEPALIVE void panacella_save_failed() {
+    savefailed();
+}
+
+// The store could not be read at start and now has been: its files are in the game's folder. The
+// game saves again over them, each save merging them with what it holds, as it merges another
+// copy's saves, and reads the merged whole back, as if it had been read at start: nothing of
+// either is lost, and what the store held counts from now on.
+extern "C" EMSCRIPTEN_KEEPALIVE void panacella_saves_read_late() {
+    saveache();
+    savemax();
+    loadache();
+    loadmax();
 }
 
 void initDesktop(void (*)()) {
     browserSaid = 0;
-    ticksGiven = 0;
-    install_int_ex(countTick, BPS_TO_TIMER(TICKS_PER_SECOND));
 }
 
 int desktopStep() {
@@ -47,9 +55,7 @@ int desktopGone() {
     return 0; // the canvas stays as long as the page
 }
 
-void uninitDesktop() {
-    remove_int(countTick);
-}
+void uninitDesktop() {}
 
 // The page shows the 640x480 canvas at a whole scale of its own, with CSS: the game's mode stays.
 int desktopScale(int, int) {
@@ -66,4 +72,8 @@ int windowSize(int *, int *) {
     return -1;
 }
 
-void showSentPicture() {} // the library puts the picture on the canvas at the display's refresh
+// The picture goes on the canvas as soon as it is drawn, not at the display's next refresh: a key
+// shows within the tick that took it.
+void showSentPicture() {
+    web_show_now();
+}

@@ -257,14 +257,12 @@ crossGame() {
     local dir="$1" toolchain="$2"
     shift 2
     echo "building the asset tools for this machine" >&2
-    quietStep "$log" host-configure cmake -S "$here" -B "$out/host" -DCMAKE_BUILD_TYPE=Release \
-        -DPANACELLA_TESTS=OFF &&
+    quietStep "$log" host-configure cmake -S "$here" --preset host-tools -B "$out/host" &&
         quietStep "$log" host-build cmake --build "$out/host" -j"$(nproc)" --target assetc itc icon ||
         return 1
     echo "building the game with $(basename "$toolchain")" >&2
-    quietStep "$log" game-configure cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPANACELLA_TESTS=OFF \
-        -DPANACELLA_HOST_TOOLS="$out/host" "$@" &&
+    quietStep "$log" game-configure cmake -S "$here" --preset cross -B "$dir" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPANACELLA_HOST_TOOLS="$out/host" "$@" &&
         quietStep "$log" game-build cmake --build "$dir" -j"$(nproc)" --target panacella
 }
 

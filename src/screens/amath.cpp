@@ -15,6 +15,8 @@
 
 int tc = 0;
 
+static void showcounter(int y, int rolling); // one counter row with its top at y
+
 namespace {
 
 constexpr int ROWS = 4;
@@ -90,7 +92,7 @@ void procAftermath() {
 
 // Rolling digits are drawn anew on every pass, ticks or not; a settled row is zero, padded with
 // dim zeros.
-void showcounter(int y, int rolling) {
+static void showcounter(int y, int rolling) {
     if (rolling) {
         int w = text_length(lfont, "0");
         for (int k = 0; k < DIGITS; k++)

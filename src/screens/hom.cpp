@@ -30,8 +30,9 @@ int dilutionendingcnt = 0;
 int showcongrats = 0;
 int released = 1;
 int seccounter = 0;
-int goingout = 0;
-int originvert = 0;
+static int goingout = 0;          // 1 once the mode has seen that another screen was requested
+static int originvert = 0;        // the player's invertpalette option as it was at entry, 0 or 1
+static int getNextGoal(int goal); // 10 -> 20 -> 50 -> 100 -> 200 -> 500 -> 999; else -> 10
 
 namespace {
 
@@ -45,6 +46,7 @@ constexpr int GLINT_LIFE = 40;    // ticks a glint or a sparkle lives
 constexpr int BLINK_TICKS = 10;   // the dilution notice shows and hides for this long
 constexpr int MAX_HOURS = 99;     // the ELAPSED clock stops here
 constexpr int CX = 160, CY = 120; // the vial's centre, and where the sparkles fly
+constexpr int VIAL_SLOT = 0;      // picture slot of the vial (the cursor's is CURSOR_SLOT)
 
 // The goals in order, each with the achievement its completion earns.
 struct Goal {
@@ -151,7 +153,7 @@ void showStep(int c) {
 
 // The vial: shaken after a press, slid and stretched at a level's end, else at rest.
 void drawVial() {
-    BITMAP *vial = butnaps[0];
+    BITMAP *vial = butnaps[VIAL_SLOT];
     int w = vial ? vial->w : 0, h = vial ? vial->h : 0;
     if (succusstimer > 0) {
         sprite(vial, CX + xdev - w / 2, CY + ydev - h / 2);
@@ -402,8 +404,8 @@ void initHomeopathy() {
     originvert = invertpalette;
     shownShowTick = -1;
     beeped = 0;
-    butnaps[0] = (BITMAP *)smoothie(FL_VIAL);
-    butnaps[2] = (BITMAP *)smoothie(FL_MENU_CURSOR);
+    butnaps[VIAL_SLOT] = (BITMAP *)smoothie(FL_VIAL);
+    butnaps[CURSOR_SLOT] = (BITMAP *)smoothie(FL_MENU_CURSOR);
 }
 
 void procHomeopathy() {
@@ -431,7 +433,7 @@ void procHomeopathy() {
     drawWindows();
 }
 
-int getNextGoal(int goal) {
+static int getNextGoal(int goal) {
     for (int i = 0; i + 1 < GOALS; i++)
         if (goals[i].potency == goal) return goals[i + 1].potency;
     return goals[0].potency;

@@ -18,12 +18,6 @@ int showinfo = 0;
 int menuOpen = 0;
 int menusel = 0;
 
-namespace {
-
-constexpr int CURSOR_SLOT = 2; // both modes decode the menu cursor into this picture slot
-
-} // namespace
-
 void openQuitWindow() {
     menuOpen = 1;
     menusel = 0;

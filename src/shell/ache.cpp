@@ -18,7 +18,7 @@ int achekept = 0;
 int savenotice = 0;
 int savewarned = 0;
 
-const char *const achedesc[ACHE_DESCRIBED] = {
+static const char *const achedesc[ACHE_DESCRIBED] = {
     "LAUNCHED THE GAME",
     "QUIT THE GAME",
     "PRESSED A BUTTON",
@@ -76,7 +76,8 @@ void raiseache(int n) {
     if (!achievements[n]) newachievements[n] = 1;
 }
 
-void countache() {
+// Recounts; raises 7, 21, 22, 23 at 10, 14, 18, 22 unlocked.
+static void countache() {
     int n = 0;
     for (int i = 0; i < ACHE_SLOTS; i++)
         if (achievements[i]) n++;

@@ -11,7 +11,7 @@
 #include "shell/thegame.h"
 
 int fullscreen = 0;
-int windowscale = 1;
+static int windowscale = 1; // the window's size in 640x480s: 1, more on a screen scaled 150% up
 int picscale = 2;
 int picx = 0;
 int picy = 0;

@@ -3,10 +3,9 @@
 // (F11), the 320x240 picture at the largest whole scale that fits, centred.
 #pragma once
 
-extern int fullscreen;  // 1 while the game shows fullscreen, 0 in its window; lasts for the run
-extern int windowscale; // the window's size in 640x480s: 1, more on a screen scaled 150% and up
-extern int picscale;    // whole-number scale of the picture on the screen, 1 and up
-extern int picx, picy;  // screen pixel of the picture's top-left corner; negative when clipped
+extern int fullscreen; // 1 while the game shows fullscreen, 0 in its window; lasts for the run
+extern int picscale;   // whole-number scale of the picture on the screen, 1 and up
+extern int picx, picy; // screen pixel of the picture's top-left corner; negative when clipped
 
 // Sets the windowed mode: 640x480 times the screen's scale (windowscale), or 640x480 where the
 // larger window cannot be had. 0 on success.

@@ -39,7 +39,7 @@ std::atomic<int> tfps{0};
 std::atomic<int> cfps{0};
 int dispfps = 0;
 int timerblink = 0;
-int transi = 0;
+int transi = FADE_NONE;
 int acceptinput = 0;
 int transitionfinished = 0;
 int drawseverypass = 0;
@@ -121,14 +121,14 @@ const ScreenEntry *screenOf(ProcFn proc) {
 
 // Returns 0 when the game has ended (a NULL screen was switched to).
 int transitionStep() {
-    if (transi != 0) {
+    if (transi != FADE_NONE) {
         if (achecounter == 0) fadecounter++; // a notice on screen holds the fade
         if (fadecounter <= FADE_STEP_TICKS) {
             acceptinput = 0;
             return 1;
         }
         fadecounter = 0;
-        if (transi == 1) {
+        if (transi == FADE_IN) {
             if (palstate > 0) {
                 acceptinput = 0;
                 setSndState(palstate - 1);
@@ -137,7 +137,7 @@ int transitionStep() {
                 acceptinput = 1;
                 clear_keybuf(); // keys typed during the fade are dropped
                 transitionfinished = 1;
-                transi = 0;
+                transi = FADE_NONE;
             }
         } else {
             acceptinput = 0;
@@ -145,7 +145,7 @@ int transitionStep() {
                 setSndState(palstate + 1);
                 setPalState(palstate + 1);
             } else {
-                transi = 0;
+                transi = FADE_NONE;
             }
         }
     } else if (palstate == 6) {
@@ -159,10 +159,10 @@ int transitionStep() {
         destroySlots(10);
         fadecounter = FADE_STEP_TICKS; // the first fade-in step comes on the next tick
         if (procInit) procInit();
-        transi = 1;
+        transi = FADE_IN;
     } else if (nextProcGame != procGame) {
         if (!nextProcGame) raiseache(1); // "QUIT THE GAME"
-        transi = 2;
+        transi = FADE_OUT;
     }
     return 1;
 }
@@ -330,7 +330,7 @@ void beginTheGame() {
     destroySlots(30);
     resetTicks();
     timerblink = 0;
-    transi = 0;
+    transi = FADE_NONE;
     fadecounter = FADE_STEP_TICKS;
     acceptinput = 0;
     transitionfinished = 0;

@@ -53,10 +53,11 @@ extern std::atomic<int> tfps;    // passes drawn so far in the current second
 extern std::atomic<int> cfps;    // passes drawn in the last complete second (frame counter)
 extern int dispfps;              // 1 while the Tab frame counter is shown
 extern int timerblink;           // 1 during a tick pass: screens run their logic only then
-extern int transi;               // 0 no fade, 1 fading in, 2 fading out
-extern int acceptinput;          // 1 from the end of a fade-in until the next fade begins
-extern int transitionfinished;   // set to 1 when a fade-in ends; the screen acts once and clears it
-extern int drawseverypass; // 1: the screen's last picture changes on passes without a tick too
+enum Fade { FADE_NONE, FADE_IN, FADE_OUT }; // the values of transi
+extern int transi;                          // the fade under way: FADE_NONE, FADE_IN or FADE_OUT
+extern int acceptinput;        // 1 from the end of a fade-in until the next fade begins
+extern int transitionfinished; // set to 1 when a fade-in ends; the screen acts once and clears it
+extern int drawseverypass;     // 1: the screen's last picture changes on passes without a tick too
 
 // ---- start-up and shutdown ---------------------------------------------------------------------
 int initTheGame(); // brings everything up; 1 on success, 0 after showing the failing step's message

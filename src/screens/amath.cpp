@@ -11,7 +11,8 @@
 #include "screens/titlescr.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
+#include "shell/tickclock.h"
 
 int tc = 0;
 

@@ -13,8 +13,9 @@
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
+#include "shell/loop.h"
 #include "shell/savefile.h"
-#include "shell/thegame.h"
+#include "shell/tickclock.h"
 
 int curYears = 0;
 int curDays = 0;

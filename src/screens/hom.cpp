@@ -14,7 +14,8 @@
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
+#include "shell/tickclock.h"
 
 int curLevel = 1;
 int curGoal = 10;

@@ -7,7 +7,7 @@
 #include "audio/sounds.h"
 #include "screens/amath.h"
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
 
 int curHours = 0;
 int curMinutes = 0;

@@ -2,7 +2,7 @@
 // its own and one entry here.
 #pragma once
 
-#include "shell/thegame.h"
+#include "shell/loop.h"
 
 extern const ScreenEntry screens[]; // every screen; the first is the one the game starts on
 extern const int SCREENS;           // entries in screens

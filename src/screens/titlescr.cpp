@@ -15,7 +15,7 @@
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
 
 int fx2i = 0;
 int fx1i = 0;

@@ -7,7 +7,6 @@
 
 #include "shell/drawkit.h"
 #include "shell/savefile.h"
-#include "shell/thegame.h"
 
 int achievements[ACHE_SLOTS];
 int newachievements[ACHE_SLOTS];

@@ -23,7 +23,7 @@ void present();
 int pictureOnScreen();
 // Switches between the window and fullscreen; the palette and the keys held carry across. A
 // desktop that refuses fullscreen leaves the game in its window; when no window can be had
-// again either, the game is asked to end, which it does through its fade-out and saves.
+// again either, the game cannot be seen (see displayLost).
 void toggleFullscreen();
 // The screen changed its size: in fullscreen the picture moves to a screen of the new size, at
 // the largest whole scale that fits it, as F11 would show it; in the window nothing changes.
@@ -34,6 +34,9 @@ void followScreenSize();
 // window's size has settled: the manager answers a size the game asks for only later, and an
 // answer followed before it came would be asked back again.
 void followWindowSize();
+// 1, once, after a mode change (of the three calls above) left no screen at all and no window
+// could be had again: the game is to end, through its fade-out and saves. 0 otherwise.
+int displayLost();
 void uninitDisplay(); // releases the copy of the picture last sent
 
 // The library calls the switch makes, so that a test can stand in a screen or refuse a mode.

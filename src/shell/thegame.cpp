@@ -16,16 +16,8 @@
 #include "shell/drawkit.h"
 #include "shell/hostos.h"
 #include "shell/input.h"
+#include "shell/loop.h"
 #include "shell/tickclock.h"
-
-BITMAP *buffa = NULL;
-FONT *sfont = NULL;
-FONT *lfont = NULL;
-BITMAP *wshadow = NULL;
-BITMAP *obs = NULL;
-BITMAP *prg0 = NULL;
-BITMAP *prg1 = NULL;
-BITMAP *shade = NULL;
 
 ProcFn procInit = NULL;
 std::atomic<ProcFn> nextProcGame{NULL};
@@ -33,10 +25,6 @@ ProcFn procGame = NULL;
 ProcFn prevProcGame = NULL;
 BITMAP *butnaps[30];
 
-std::atomic<int> timan60{0};
-std::atomic<int> tcx{0};
-std::atomic<int> tfps{0};
-std::atomic<int> cfps{0};
 int dispfps = 0;
 int timerblink = 0;
 int transi = FADE_NONE;
@@ -194,6 +182,7 @@ int tickStep() {
     } else if (windowSettle > 0 && --windowSettle == 0) {
         followWindowSize();
     }
+    if (displayLost()) nextProcGame = NULL; // nothing can be shown: end, as on close
     return transitionStep();
 }
 
@@ -356,19 +345,6 @@ int gamePass() {
 void startTheGame() {
     beginTheGame();
     while (gamePass()) rest(1);
-}
-
-void timan60proc() {
-    timan60++;
-    countFrames();
-}
-
-void countFrames() {
-    if (++tcx > 59) {
-        tcx -= 60;
-        cfps = tfps.load();
-        tfps = 0;
-    }
 }
 
 void instaquit() {

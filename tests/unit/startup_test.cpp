@@ -6,6 +6,7 @@
 #include "assets/smoothie.h"
 #include "audio/sounds.h"
 #include "screens/parts.h"
+#include "shell/drawkit.h"
 #include "shell/thegame.h"
 
 namespace {

@@ -16,7 +16,8 @@
 #include "screens/trivia.h"
 #include "shell/ache.h"
 #include "shell/common.h"
-#include "shell/thegame.h"
+#include "shell/drawkit.h"
+#include "shell/loop.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // when the browser ends it by itself (Esc, its own F11), the game goes back to its window.
 // The page never takes the program away mid-run, so nothing is ever to be saved at once.
 #include "shell/desktop.h"
-#include "shell/thegame.h"
+#include "shell/tickclock.h"
 
 #include <allegro.h>
 #include <emscripten.h>

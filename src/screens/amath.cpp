@@ -8,6 +8,7 @@
 #include "audio/sounds.h"
 #include "screens/fth.h"
 #include "screens/hom.h"
+#include "screens/screens.h"
 #include "screens/titlescr.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
@@ -43,7 +44,7 @@ const ModeRows modeRows[] = {
 void tickLogic() {
     // Keys count only while nothing else is requested: one taken on the tick a close request is
     // seen would replace it with the title screen.
-    bool keys = acceptinput && nextProcGame == procAftermath;
+    bool keys = acceptinput && !switchPending();
     if (keys && (key[KEY_SPACE] || key[KEY_ENTER] || key[KEY_ESC])) {
         // Cleared, so the press that settles the rows cannot also leave: that takes a new one.
         key[KEY_SPACE] = key[KEY_ENTER] = key[KEY_ESC] = 0;
@@ -58,8 +59,7 @@ void tickLogic() {
 } // namespace
 
 void goToAftermath() {
-    procInit = initAftermath;
-    nextProcGame = procAftermath;
+    requestScreen(AFTERMATH_SCREEN);
 }
 
 void initAftermath() {

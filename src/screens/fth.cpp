@@ -9,6 +9,7 @@
 #include "assets/smoothie.h"
 #include "audio/sounds.h"
 #include "screens/modes.h"
+#include "screens/screens.h"
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
@@ -186,7 +187,7 @@ void tickLogic() {
     // Once another screen or the end is requested, keys are left alone: a key taken now could
     // replace a close request with the Aftermath. A chain still held then (the close button, a
     // window lost) ends as a release would, so the hold is saved before the fade-out.
-    if (nextProcGame != procFaithHealing) {
+    if (switchPending()) {
         endChain();
         return;
     }
@@ -293,8 +294,7 @@ void buildScene() {
 } // namespace
 
 void goToFaithHealing() {
-    procInit = initFaithHealing;
-    nextProcGame = procFaithHealing;
+    requestScreen(FAITH_HEALING_SCREEN);
 }
 
 void initFaithHealing() {

@@ -10,6 +10,7 @@
 #include "screens/amath.h"
 #include "screens/modes.h"
 #include "screens/parts.h"
+#include "screens/screens.h"
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
@@ -152,6 +153,14 @@ void showStep(int c) {
     setPalState(0);
 }
 
+// The completion show's step of its current tick, once, on the first pass that shows the vial at
+// rest in it.
+void showOnce() {
+    if (succusstimer > 0 || !dilutionending || dilutionendingcnt == shownShowTick) return;
+    shownShowTick = dilutionendingcnt;
+    showStep(dilutionendingcnt);
+}
+
 // The vial: shaken after a press, slid and stretched at a level's end, else at rest.
 void drawVial() {
     BITMAP *vial = butnaps[VIAL_SLOT];
@@ -159,10 +168,6 @@ void drawVial() {
     if (succusstimer > 0) {
         sprite(vial, CX + xdev - w / 2, CY + ydev - h / 2);
         return;
-    }
-    if (dilutionending && dilutionendingcnt != shownShowTick) {
-        shownShowTick = dilutionendingcnt;
-        showStep(dilutionendingcnt);
     }
     int c = levelendingcnt;
     if (c < 1) {
@@ -209,18 +214,23 @@ void drawCongratulations() {
     drawShadowed(sfont, "PRESS SPACE TO CONTINUE", CX, y + 2 * gap, 1, ALIGN_CENTRE);
 }
 
-void drawCountdown() {
-    drawWindow(118, 109, 201, 131, 1, 0, 0);
-    textprintf_centre_ex(buffa, lfont, CX, 111, 2, -1, "LEVEL %03d", curLevel);
-    const char *word = "";
+// Each word of the countdown comes with a plink, once, on the tick it first shows.
+void beepOnce() {
+    if (startingtimer <= 0) return;
     for (const CountdownWord &cw : countdownWords) {
-        if (startingtimer <= cw.from) word = cw.word;
-        // Each word comes with a plink, once, on the tick it first shows.
         if (startingtimer == cw.from && beeped != cw.from) {
             beeped = cw.from;
             playSound(4);
         }
     }
+}
+
+void drawCountdown() {
+    drawWindow(118, 109, 201, 131, 1, 0, 0);
+    textprintf_centre_ex(buffa, lfont, CX, 111, 2, -1, "LEVEL %03d", curLevel);
+    const char *word = "";
+    for (const CountdownWord &cw : countdownWords)
+        if (startingtimer <= cw.from) word = cw.word;
     centred(sfont, word, text_height(lfont) + 113, 2);
 }
 
@@ -378,8 +388,7 @@ void inputStep() {
 } // namespace
 
 void goToHomeopathy() {
-    procInit = initHomeopathy;
-    nextProcGame = procHomeopathy;
+    requestScreen(HOMEOPATHY_SCREEN);
 }
 
 void initHomeopathy() {
@@ -416,7 +425,7 @@ void procHomeopathy() {
         stopTrack(); // silent until the first countdown ends
         transitionfinished = 0;
     }
-    if (nextProcGame != procHomeopathy && !goingout) {
+    if (switchPending() && !goingout) {
         // Leaving: undo any flash of the completion show before the loop fades out.
         goingout = 1;
         invertpalette = originvert;
@@ -425,12 +434,16 @@ void procHomeopathy() {
     if (timerblink && acceptinput) {
         if (!menuOpen) tickStep(); // the quit window freezes the mode
         // Once another screen has been requested, keys are left alone.
-        if (nextProcGame == procHomeopathy) inputStep();
+        if (!switchPending()) inputStep();
     }
     drawBar(3, 316, 225, 0, PER_LEVEL, succussions);
     displaytime(246, 9, NULL, NULL, &curHours, &curMinutes, &curSeconds);
+    // The show's step and the countdown's plink, once a tick each, in the pass's order: the
+    // show's sparkle and palette before the vial is drawn.
+    showOnce();
     drawVial();
     drawParticles();
+    beepOnce();
     drawWindows();
 }
 

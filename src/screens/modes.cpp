@@ -53,7 +53,7 @@ void drawQuitWindow() {
     drawShadowed(lfont, "NO", 160, 121, 1, ALIGN_CENTRE);
     drawShadowed(lfont, "YES", 160, 136, 1, ALIGN_CENTRE);
     BITMAP *cursor = butnaps[CURSOR_SLOT];
-    if (cursor && nextProcGame == procGame) {
+    if (cursor && !switchPending()) {
         int y = 127 + 15 * menusel - cursor->h / 2;
         drawSprite(cursor, 130 - cursor->w / 2, y);
         drawSprite(cursor, 190 - cursor->w / 2, y);

@@ -26,6 +26,14 @@ struct ScreenEntry {
     ProcFn cutShort;
 };
 
+// The switch between screens, which the loop carries out at its ticks, through a fade-out, the
+// new screen's init and a fade-in. A request replaces any earlier one not yet carried out.
+void requestScreen(int which); // to entry `which` of the screens' table (screens/screens.h)
+void requestEnd(); // to the end of the game: faded out, QUIT THE GAME earned, the loop ends
+// 1 from a request until the loop has carried it out: the screen still current takes no keys
+// and shows no cursor meanwhile, so that nothing it does replaces the request.
+int switchPending();
+
 extern ProcFn procInit;                  // init routine of the screen requested last; never cleared
 extern std::atomic<ProcFn> nextProcGame; // per-frame routine requested last; NULL requests the end
 extern ProcFn procGame;     // per-frame routine of the current screen; NULL before the first

@@ -165,7 +165,7 @@ int tickStep() {
     pollTrack();
     timan60 = 0;
     int desktop = desktopStep();
-    if (desktop & DESKTOP_GONE) nextProcGame = NULL; // nothing can be shown: end, as on close
+    if (desktop & DESKTOP_GONE) requestEnd(); // nothing can be shown: end, as on close
     // After the reset above, so that ticks arriving during the mode change are not lost.
     if (key[KEY_F11]) {
         key[KEY_F11] = 0;
@@ -182,7 +182,7 @@ int tickStep() {
     } else if (windowSettle > 0 && --windowSettle == 0) {
         followWindowSize();
     }
-    if (displayLost()) nextProcGame = NULL; // nothing can be shown: end, as on close
+    if (displayLost()) requestEnd(); // nothing can be shown: end, as on close
     return transitionStep();
 }
 
@@ -312,8 +312,7 @@ void uninitTheGame() {
 void beginTheGame() {
     procGame = NULL;
     prevProcGame = NULL;
-    procInit = screens[0].init; // the first screen requested, as its entry routine would
-    nextProcGame = screens[0].proc;
+    requestScreen(0); // the first screen
     setPalState(6);
     setSndState(6);
     destroySlots(30);
@@ -348,7 +347,20 @@ void startTheGame() {
 }
 
 void instaquit() {
+    requestEnd();
+}
+
+void requestScreen(int which) {
+    procInit = screens[which].init;
+    nextProcGame = screens[which].proc;
+}
+
+void requestEnd() {
     nextProcGame = NULL;
+}
+
+int switchPending() {
+    return nextProcGame.load() != procGame;
 }
 
 void saveEarned() {

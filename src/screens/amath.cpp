@@ -70,11 +70,10 @@ void initAftermath() {
 
 void procAftermath() {
     if (timerblink) tickLogic();
-    if (transitionfinished) {
+    if (fadeInEnded()) {
         loadTrack(FL_MUSIC_AFTERMATH);
         asdf(NULL);
         startTrack();
-        transitionfinished = 0;
     }
 
     drawWindow(10, 10, 309, 223, 2, 0, 0);

@@ -320,12 +320,11 @@ void procFaithHealing() {
     textout_ex(buffa, sfont, "MAX CHAIN", 264, 3, flash ? 1 : 2, -1);
     textout_ex(buffa, sfont, "PROGRESS", 3, 219, 2, -1);
 
-    if (transitionfinished) {
+    if (fadeInEnded()) {
         // The clock module has no event handler: its beat drifts from the displayed seconds.
         loadTrack(FL_MUSIC_CLOCK);
         asdf(NULL);
         startTrack();
-        transitionfinished = 0;
     }
     if (timerblink) tickLogic();
 

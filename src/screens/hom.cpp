@@ -421,9 +421,8 @@ void initHomeopathy() {
 void procHomeopathy() {
     drawBasicGameplay();
     drawHud();
-    if (transitionfinished) {
+    if (fadeInEnded()) {
         stopTrack(); // silent until the first countdown ends
-        transitionfinished = 0;
     }
     if (switchPending() && !goingout) {
         // Leaving: undo any flash of the completion show before the loop fades out.

@@ -294,12 +294,11 @@ void procTitlescreen() {
     if (fx2i == SEQUENCE_TICKS) drawMenu();
 
     // The music starts only once the fade-in is over, from its beginning on every arrival.
-    if (transitionfinished) {
+    if (fadeInEnded()) {
         raiseache(0);              // "LAUNCHED THE GAME"
         loadTrack(FL_MUSIC_TITLE); // its beats drive the pulse
         asdf(alglehliaegil);
         startTrack();
-        transitionfinished = 0;
     }
     if (timerblink) tickLogic();
 }

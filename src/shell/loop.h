@@ -45,5 +45,8 @@ extern int timerblink; // 1 during a tick pass: screens run their logic only the
 enum Fade { FADE_NONE, FADE_IN, FADE_OUT }; // the values of transi
 extern int transi;                          // the fade under way: FADE_NONE, FADE_IN or FADE_OUT
 extern int acceptinput;        // 1 from the end of a fade-in until the next fade begins
-extern int transitionfinished; // set to 1 when a fade-in ends; the screen acts once and clears it
-extern int drawseverypass;     // 1: the screen's last picture changes on passes without a tick too
+extern int transitionfinished; // set to 1 when a fade-in ends, until fadeInEnded is asked
+// 1, once, on the pass on which the fade-in to the current screen ended: where a screen starts
+// what waits for it (its music). It clears transitionfinished.
+int fadeInEnded();
+extern int drawseverypass; // 1: the screen's last picture changes on passes without a tick too

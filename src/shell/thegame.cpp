@@ -359,6 +359,12 @@ void requestEnd() {
     nextProcGame = NULL;
 }
 
+int fadeInEnded() {
+    int ended = transitionfinished;
+    transitionfinished = 0;
+    return ended;
+}
+
 int switchPending() {
     return nextProcGame.load() != procGame;
 }

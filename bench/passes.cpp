@@ -23,11 +23,14 @@
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
+#include "shell/drawkit.h"
+#include "shell/loop.h"
 #include "shell/thegame.h"
+#include "shell/tickclock.h"
 
 namespace {
 
-constexpr int PASSES = 1000; // timed passes in one run of a state
+constexpr int PASSES = 1000;  // timed passes in one run of a state
 constexpr double GOAL = 1.25; // the most a pass may cost, in floors
 
 // The screens a pass can stretch its picture onto, as 8-bit memory bitmaps, and where the picture

@@ -14,7 +14,7 @@ reps="${REPS:-5}"
 idle="${IDLE:-10}"
 
 echo "== build"
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" --preset default >/dev/null
 cmake --build "$here/build" -j2 --target panacella bench_passes measure bareloop latency
 
 echo "== machine"

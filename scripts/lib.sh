@@ -217,6 +217,37 @@ waitJobs() {
     return "$st"
 }
 
+# buildDumb <dumb tree> <work> <prefix> <compiler> <archiver> <flag>... [-- <glue flag>...]: DUMB
+# built from its tree, which has no build for a cross compiler, by compiling its sources directly:
+# its core, helpers and Impulse Tracker reader into <prefix>/lib/libdumb.a, its Allegro glue
+# (compiled with the glue flags too) into libaldmb.a, and its two headers into <prefix>/include.
+buildDumb() {
+    local du="$1" work="$2" prefix="$3" cc="$4" ar="$5" p
+    shift 5
+    local flags=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        flags+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    mkdir -p "$work/dumb/core" "$work/dumb/al"
+    dumbCompile() {
+        local dir="$1" src="$2"
+        shift 2
+        "$cc" "${flags[@]}" "$@" -c "$src" -o "$work/dumb/$dir/$(basename "$src" .c).o"
+    }
+    for p in "$du"/src/core/*.c "$du"/src/helpers/*.c "$du"/src/it/*.c; do
+        startJob dumbCompile core "$p"
+    done
+    for p in "$du"/src/allegro/*.c; do
+        startJob dumbCompile al "$p" "$@"
+    done
+    waitJobs || return 1
+    "$ar" rcs "$prefix/lib/libdumb.a" "$work"/dumb/core/*.o &&
+        "$ar" rcs "$prefix/lib/libaldmb.a" "$work"/dumb/al/*.o &&
+        cp "$du/include/dumb.h" "$du/include/aldumb.h" "$prefix/include/"
+}
+
 # cachedLibs <cache> <build function> <what> <compiler> <file>...: sets LIBS to a folder of
 # <cache> named after everything that goes into the libraries (the files' contents, the
 # compiler's version, the build steps), built by "<build function> <prefix> <work dir>" unless a
@@ -228,7 +259,7 @@ cachedLibs() {
     key="$( {
         cat "$@"
         "$compiler" --version
-        declare -f "$build" unpackLibSources startJob
+        declare -f "$build" unpackLibSources buildDumb startJob
     } | sha256sum | cut -c1-16)"
     prefix="$cache/libs-$key"
     # One build at a time in a cache: a second run (another worktree's, a benchmark's) waits for
@@ -257,14 +288,12 @@ crossGame() {
     local dir="$1" toolchain="$2"
     shift 2
     echo "building the asset tools for this machine" >&2
-    quietStep "$log" host-configure cmake -S "$here" -B "$out/host" -DCMAKE_BUILD_TYPE=Release \
-        -DPANACELLA_TESTS=OFF &&
+    quietStep "$log" host-configure cmake -S "$here" --preset host-tools -B "$out/host" &&
         quietStep "$log" host-build cmake --build "$out/host" -j"$(nproc)" --target assetc itc icon ||
         return 1
     echo "building the game with $(basename "$toolchain")" >&2
-    quietStep "$log" game-configure cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPANACELLA_TESTS=OFF \
-        -DPANACELLA_HOST_TOOLS="$out/host" "$@" &&
+    quietStep "$log" game-configure cmake -S "$here" --preset cross -B "$dir" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPANACELLA_HOST_TOOLS="$out/host" "$@" &&
         quietStep "$log" game-build cmake --build "$dir" -j"$(nproc)" --target panacella
 }
 

@@ -11,7 +11,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-$here/docs/screenshots}" && cd "${1:-$here/docs/screenshots}" && pwd)"
 "$here/scripts/deps.sh" test
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" --preset default >/dev/null
 cmake --build "$here/build" -j"$(nproc)" --target screenshot_tour
 PANACELLA_SCREENSHOTS="$out" "$here/build/screenshot_tour" --gtest_brief=1
 ls -l "$out"/*.png

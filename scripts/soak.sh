@@ -9,13 +9,13 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 ticks="${1:-1000000}"
 seeds="${2:-10}"
 build="$here/build"
-extra=()
+preset=default
 if [ "${3:-}" = --sanitize ]; then
   build="$here/build-san"
-  extra=(-DCMAKE_BUILD_TYPE=Debug -DPANACELLA_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++)
+  preset=sanitize
 fi
 "$here/scripts/deps.sh" test
-cmake -S "$here" -B "$build" "${extra[@]}" >/dev/null
+cmake -S "$here" --preset "$preset" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target unit_tests
 cd "$build"
 start=$(date +%s)

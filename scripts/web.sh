@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Panacella for browsers with Debian's emscripten: the game linked against Allegro and
 # DUMB built from the sources of Debian's own packages, with the library's web platform
-# (packaging/web/) added, and packed as panacella-<version>-web.zip (the page, panacella.js,
-# panacella.wasm, favicon.png). Prints the zip's path as its last line.
+# (third_party/allegro/web/) added, and packed as panacella-<version>-web.zip (the page,
+# panacella.js, panacella.wasm, favicon.png). Prints the zip's path as its last line.
 #
 #   scripts/web.sh           installs what it lacks (as root, or with sudo), then builds
 #   scripts/web.sh --serve   the same, then serves the page on 127.0.0.1 and prints its address
@@ -11,7 +11,7 @@
 #                            probes its checks and benchmark read (tests/web/probes.*), packed as
 #                            panacella-<version>-web-probes.zip, whose path is then the last line
 #
-# The library sources, checked against packaging/windows/sources.sha256 (the same tarballs the
+# The library sources, checked against third_party/allegro/sources.sha256 (the same tarballs the
 # Windows build takes), and the libraries built from them are kept in the cache folder
 # ($PANACELLA_WEB_CACHE, else ~/.cache/panacella-web) under a name made from everything that
 # goes into them: they are built once. The game's builds go to build-web/ (host: the asset tools
@@ -21,6 +21,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/lib.sh"
 toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 web="$here/packaging/web"
+ports="$here/third_party/allegro"
 out="$here/build-web"
 cache="${PANACELLA_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/panacella-web}"
 suite=bookworm # the checksums name the tarballs of Debian 12's packages
@@ -54,7 +55,7 @@ installTools() {
 # The upstream tarballs of Debian's source packages allegro4.4 and libdumb, from the machine's
 # mirror, checked against the archive's index and the Windows build's list of checksums.
 fetchSources() {
-    fetchDebianSources "$cache/sources" "$here/packaging/windows/sources.sha256" "$suite" \
+    fetchDebianSources "$cache/sources" "$ports/sources.sha256" "$suite" \
         "$cache/apt" allegro4.4 libdumb || die "the library sources could not be had"
 }
 
@@ -64,7 +65,7 @@ fetchSources() {
 # patches go in first, each checked that it took (it then reverses cleanly).
 buildLibs() {
     local prefix="$1" work="$2" p
-    unpackLibSources "$cache/sources" "$work" "$web"/patches/*.patch || return 1
+    unpackLibSources "$cache/sources" "$work" "$ports"/patches/web/*.patch || return 1
     local al="$work/allegro-4.4.3.1" du="$work/dumb-0.9.3"
     cmake -S "$al" -B "$work/allegro-build" -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSHARED=OFF \
@@ -75,37 +76,22 @@ buildLibs() {
         cmake --build "$work/allegro-build" -j"$(nproc)" --target allegro &&
         cmake --install "$work/allegro-build" || return 1
     local cflags=(-O2 -Wall -Wno-pointer-sign -I"$prefix/include")
-    mkdir -p "$work/web" "$work/dumb/core" "$work/dumb/al"
-    for p in "$web"/*.c; do
+    mkdir -p "$work/web"
+    for p in "$ports"/web/*.c; do
         emcc "${cflags[@]}" -Werror -I"$al/include" -c "$p" -o "$work/web/$(basename "$p" .c).o" ||
             return 1
     done
     emar rs "$prefix/lib/liballeg.a" "$work"/web/*.o &&
-        cp "$web/alweb.h" "$prefix/include/" || return 1
-    # DUMB has no build for this compiler: its sources are compiled directly.
-    compile() {
-        local dir="$1" src="$2"
-        shift 2
-        emcc "${cflags[@]}" -ffast-math -I"$du/include" "$@" -c "$src" \
-            -o "$work/dumb/$dir/$(basename "$src" .c).o"
-    }
-    for p in "$du"/src/core/*.c "$du"/src/helpers/*.c "$du"/src/it/*.c; do
-        startJob compile core "$p"
-    done
-    for p in "$du"/src/allegro/*.c; do
-        startJob compile al "$p"
-    done
-    waitJobs || return 1
-    emar rcs "$prefix/lib/libdumb.a" "$work"/dumb/core/*.o &&
-        emar rcs "$prefix/lib/libaldmb.a" "$work"/dumb/al/*.o &&
-        cp "$du/include/dumb.h" "$du/include/aldumb.h" "$prefix/include/"
+        cp "$ports/web/alweb.h" "$prefix/include/" || return 1
+    buildDumb "$du" "$work" "$prefix" emcc emar "${cflags[@]}" -ffast-math -I"$du/include"
 }
 
 # The libraries' folder is named after everything that goes into them: the sources' checksums,
 # the patches, the web platform's C files and header, the compiler and the build steps above.
 libs() {
     cachedLibs "$cache" buildLibs "Allegro and DUMB for the web" emcc \
-        "$here/packaging/windows/sources.sha256" "$web"/patches/*.patch "$web"/*.c "$web"/*.h || die "the libraries did not build"
+        "$ports/sources.sha256" "$ports"/patches/web/*.patch "$ports"/web/*.c "$ports"/web/*.h ||
+        die "the libraries did not build"
 }
 
 # ---- the game --------------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #   scripts/windows.sh           installs what it lacks (as root, or with sudo; otherwise it says
 #                                what to run as root, and stops), then builds
 #
-# The library sources, checked against packaging/windows/sources.sha256, and the libraries built
+# The library sources, checked against third_party/allegro/sources.sha256, and the libraries built
 # from them are kept in the cache folder ($PANACELLA_WINDOWS_CACHE, else ~/.cache/panacella-windows)
 # under a name made from everything that goes into them: they are built once. The game's builds
 # go to build-windows/ (host: the asset tools for this machine; cross: the game for Windows).
@@ -15,6 +15,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/lib.sh"
 win="$here/packaging/windows"
+ports="$here/third_party/allegro"
 out="$here/build-windows"
 cache="${PANACELLA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/panacella-windows}"
 triplet=x86_64-w64-mingw32
@@ -38,7 +39,8 @@ installTools() {
 # The upstream tarballs of Debian's source packages allegro4.4 and libdumb, from the machine's
 # mirror, checked against the archive's index and our list of checksums.
 fetchSources() {
-    fetchDebianSources "$cache/sources" "$win/sources.sha256" "$suite" "$cache/apt" allegro4.4 libdumb ||
+    fetchDebianSources "$cache/sources" "$ports/sources.sha256" "$suite" "$cache/apt" allegro4.4 \
+        libdumb ||
         die "the library sources could not be had"
 }
 
@@ -50,7 +52,7 @@ fetchSources() {
 buildLibs() {
     local narrow="-Werror=pointer-to-int-cast -Werror=int-to-pointer-cast"
     local prefix="$1" work="$2" p
-    unpackLibSources "$cache/sources" "$work" "$win"/patches/*.patch || return 1
+    unpackLibSources "$cache/sources" "$work" "$ports"/patches/windows/*.patch || return 1
     local al="$work/allegro-4.4.3.1" du="$work/dumb-0.9.3"
     MINGDIR="$prefix" cmake -S "$al" -B "$work/allegro-build" -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$win/$triplet.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -59,25 +61,9 @@ buildLibs() {
         -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF &&
         cmake --build "$work/allegro-build" -j"$(nproc)" &&
         cmake --install "$work/allegro-build" || return 1
-    # DUMB has no build for this compiler: its sources are compiled directly.
-    local cflags=(-O2 -ffast-math -fomit-frame-pointer -Wno-pointer-sign $narrow -I"$du/include")
-    mkdir -p "$work/dumb/core" "$work/dumb/al"
-    compile() {
-        local dir="$1" src="$2" o
-        shift 2
-        o="$work/dumb/$dir/$(basename "$src" .c).o"
-        "$triplet-gcc" "${cflags[@]}" "$@" -c "$src" -o "$o"
-    }
-    for p in "$du"/src/core/*.c "$du"/src/helpers/*.c "$du"/src/it/*.c; do
-        startJob compile core "$p"
-    done
-    for p in "$du"/src/allegro/*.c; do
-        startJob compile al "$p" -DALLEGRO_STATICLINK -I"$prefix/include"
-    done
-    waitJobs || return 1
-    "$triplet-ar" rcs "$prefix/lib/libdumb.a" "$work"/dumb/core/*.o &&
-        "$triplet-ar" rcs "$prefix/lib/libaldmb.a" "$work"/dumb/al/*.o &&
-        cp "$du/include/dumb.h" "$du/include/aldumb.h" "$prefix/include/"
+    buildDumb "$du" "$work" "$prefix" "$triplet-gcc" "$triplet-ar" -O2 -ffast-math \
+        -fomit-frame-pointer -Wno-pointer-sign $narrow -I"$du/include" \
+        -- -DALLEGRO_STATICLINK -I"$prefix/include"
 }
 
 # The libraries' folder is named after everything that goes into them: the sources' checksums,
@@ -85,7 +71,8 @@ buildLibs() {
 # them builds anew; otherwise the last build is used.
 libs() {
     cachedLibs "$cache" buildLibs "Allegro and DUMB for Windows" "$triplet-gcc" \
-        "$win/sources.sha256" "$win"/patches/*.patch "$win/$triplet.cmake" || die "the libraries did not build"
+        "$ports/sources.sha256" "$ports"/patches/windows/*.patch "$win/$triplet.cmake" ||
+        die "the libraries did not build"
 }
 
 # ---- the game --------------------------------------------------------------------------------

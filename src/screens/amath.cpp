@@ -8,12 +8,16 @@
 #include "audio/sounds.h"
 #include "screens/fth.h"
 #include "screens/hom.h"
+#include "screens/screens.h"
 #include "screens/titlescr.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
+#include "shell/tickclock.h"
 
 int tc = 0;
+
+static void showcounter(int y, int rolling); // one counter row with its top at y
 
 namespace {
 
@@ -40,7 +44,7 @@ const ModeRows modeRows[] = {
 void tickLogic() {
     // Keys count only while nothing else is requested: one taken on the tick a close request is
     // seen would replace it with the title screen.
-    bool keys = acceptinput && nextProcGame == procAftermath;
+    bool keys = acceptinput && !switchPending();
     if (keys && (key[KEY_SPACE] || key[KEY_ENTER] || key[KEY_ESC])) {
         // Cleared, so the press that settles the rows cannot also leave: that takes a new one.
         key[KEY_SPACE] = key[KEY_ENTER] = key[KEY_ESC] = 0;
@@ -55,8 +59,7 @@ void tickLogic() {
 } // namespace
 
 void goToAftermath() {
-    procInit = initAftermath;
-    nextProcGame = procAftermath;
+    requestScreen(AFTERMATH_SCREEN);
 }
 
 void initAftermath() {
@@ -67,11 +70,10 @@ void initAftermath() {
 
 void procAftermath() {
     if (timerblink) tickLogic();
-    if (transitionfinished) {
+    if (fadeInEnded()) {
         loadTrack(FL_MUSIC_AFTERMATH);
         asdf(NULL);
         startTrack();
-        transitionfinished = 0;
     }
 
     drawWindow(10, 10, 309, 223, 2, 0, 0);
@@ -90,7 +92,7 @@ void procAftermath() {
 
 // Rolling digits are drawn anew on every pass, ticks or not; a settled row is zero, padded with
 // dim zeros.
-void showcounter(int y, int rolling) {
+static void showcounter(int y, int rolling) {
     if (rolling) {
         int w = text_length(lfont, "0");
         for (int k = 0; k < DIGITS; k++)

@@ -6,4 +6,3 @@ extern int tc; // ticks since the screen was set up, 0..330
 void goToAftermath();
 void initAftermath();
 void procAftermath();
-void showcounter(int y, int rolling); // one counter row with its top at y

@@ -9,12 +9,14 @@
 #include "assets/smoothie.h"
 #include "audio/sounds.h"
 #include "screens/modes.h"
+#include "screens/screens.h"
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
+#include "shell/loop.h"
 #include "shell/savefile.h"
-#include "shell/thegame.h"
+#include "shell/tickclock.h"
 
 int curYears = 0;
 int curDays = 0;
@@ -40,7 +42,9 @@ constexpr int MAX_YEARS = 999;                      // the clock's years stop he
 
 constexpr int SCENE_W = 133, SCENE_H = 67; // the composed glow and chair
 constexpr int SCENE_CX = 160, SCENE_CY = 120;
-constexpr int ZOOMED = 4; // picture slot of the close-up's scaled copy of the scene
+// Picture slots: the glow and the chair as decoded, the scene composed of them, the close-up's
+// scaled copy of the scene (the cursor's is CURSOR_SLOT).
+constexpr int GLOW_SLOT = 0, CHAIR_SLOT = 1, SCENE_SLOT = 3, ZOOMED = 4;
 
 // The chain clock's units from seconds up. A unit over its limit carries into the next and earns
 // its achievement; the years carry nowhere and stop at MAX_YEARS instead.
@@ -183,7 +187,7 @@ void tickLogic() {
     // Once another screen or the end is requested, keys are left alone: a key taken now could
     // replace a close request with the Aftermath. A chain still held then (the close button, a
     // window lost) ends as a release would, so the hold is saved before the fade-out.
-    if (nextProcGame != procFaithHealing) {
+    if (switchPending()) {
         endChain();
         return;
     }
@@ -233,7 +237,7 @@ BITMAP *zoomedScene(BITMAP *scene, int w, int h) {
 }
 
 void drawScene() {
-    BITMAP *scene = butnaps[3];
+    BITMAP *scene = butnaps[SCENE_SLOT];
     if (!scene) return;
     if (zoomer == 0) {
         drawSprite(scene, SCENE_CX - scene->w / 2, SCENE_CY - scene->h / 2);
@@ -280,18 +284,17 @@ void drawInstructions() {
 // The glow and the chair in one picture, so the close-up scales them together.
 void buildScene() {
     BITMAP *scene = create_bitmap_ex(8, SCENE_W, SCENE_H);
-    butnaps[3] = scene;
+    butnaps[SCENE_SLOT] = scene;
     if (!scene) return;
     clear_to_color(scene, 0);
-    if (butnaps[0]) draw_sprite(scene, butnaps[0], 0, 31);
-    if (butnaps[1]) draw_sprite(scene, butnaps[1], 53, 0);
+    if (butnaps[GLOW_SLOT]) draw_sprite(scene, butnaps[GLOW_SLOT], 0, 31);
+    if (butnaps[CHAIR_SLOT]) draw_sprite(scene, butnaps[CHAIR_SLOT], 53, 0);
 }
 
 } // namespace
 
 void goToFaithHealing() {
-    procInit = initFaithHealing;
-    nextProcGame = procFaithHealing;
+    requestScreen(FAITH_HEALING_SCREEN);
 }
 
 void initFaithHealing() {
@@ -300,9 +303,9 @@ void initFaithHealing() {
     curYears = curDays = curHours = curMinutes = curSeconds = 0;
     maxYears = maxDays = maxHours = maxMinutes = maxSeconds = 0;
     seccn = menuOpen = started = newMaxChain = 0;
-    butnaps[0] = (BITMAP *)smoothie(FL_FLOOR_GLOW);
-    butnaps[1] = (BITMAP *)smoothie(FL_ARMCHAIR);
-    butnaps[2] = (BITMAP *)smoothie(FL_MENU_CURSOR);
+    butnaps[GLOW_SLOT] = (BITMAP *)smoothie(FL_FLOOR_GLOW);
+    butnaps[CHAIR_SLOT] = (BITMAP *)smoothie(FL_ARMCHAIR);
+    butnaps[CURSOR_SLOT] = (BITMAP *)smoothie(FL_MENU_CURSOR);
     buildScene();
     loadmax();
     juststarted = 1;
@@ -317,12 +320,11 @@ void procFaithHealing() {
     textout_ex(buffa, sfont, "MAX CHAIN", 264, 3, flash ? 1 : 2, -1);
     textout_ex(buffa, sfont, "PROGRESS", 3, 219, 2, -1);
 
-    if (transitionfinished) {
+    if (fadeInEnded()) {
         // The clock module has no event handler: its beat drifts from the displayed seconds.
         loadTrack(FL_MUSIC_CLOCK);
         asdf(NULL);
         startTrack();
-        transitionfinished = 0;
     }
     if (timerblink) tickLogic();
 

@@ -10,11 +10,13 @@
 #include "screens/amath.h"
 #include "screens/modes.h"
 #include "screens/parts.h"
+#include "screens/screens.h"
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
+#include "shell/tickclock.h"
 
 int curLevel = 1;
 int curGoal = 10;
@@ -30,8 +32,9 @@ int dilutionendingcnt = 0;
 int showcongrats = 0;
 int released = 1;
 int seccounter = 0;
-int goingout = 0;
-int originvert = 0;
+static int goingout = 0;          // 1 once the mode has seen that another screen was requested
+static int originvert = 0;        // the player's invertpalette option as it was at entry, 0 or 1
+static int getNextGoal(int goal); // 10 -> 20 -> 50 -> 100 -> 200 -> 500 -> 999; else -> 10
 
 namespace {
 
@@ -45,6 +48,7 @@ constexpr int GLINT_LIFE = 40;    // ticks a glint or a sparkle lives
 constexpr int BLINK_TICKS = 10;   // the dilution notice shows and hides for this long
 constexpr int MAX_HOURS = 99;     // the ELAPSED clock stops here
 constexpr int CX = 160, CY = 120; // the vial's centre, and where the sparkles fly
+constexpr int VIAL_SLOT = 0;      // picture slot of the vial (the cursor's is CURSOR_SLOT)
 
 // The goals in order, each with the achievement its completion earns.
 struct Goal {
@@ -149,17 +153,21 @@ void showStep(int c) {
     setPalState(0);
 }
 
+// The completion show's step of its current tick, once, on the first pass that shows the vial at
+// rest in it.
+void showOnce() {
+    if (succusstimer > 0 || !dilutionending || dilutionendingcnt == shownShowTick) return;
+    shownShowTick = dilutionendingcnt;
+    showStep(dilutionendingcnt);
+}
+
 // The vial: shaken after a press, slid and stretched at a level's end, else at rest.
 void drawVial() {
-    BITMAP *vial = butnaps[0];
+    BITMAP *vial = butnaps[VIAL_SLOT];
     int w = vial ? vial->w : 0, h = vial ? vial->h : 0;
     if (succusstimer > 0) {
         sprite(vial, CX + xdev - w / 2, CY + ydev - h / 2);
         return;
-    }
-    if (dilutionending && dilutionendingcnt != shownShowTick) {
-        shownShowTick = dilutionendingcnt;
-        showStep(dilutionendingcnt);
     }
     int c = levelendingcnt;
     if (c < 1) {
@@ -206,18 +214,23 @@ void drawCongratulations() {
     drawShadowed(sfont, "PRESS SPACE TO CONTINUE", CX, y + 2 * gap, 1, ALIGN_CENTRE);
 }
 
-void drawCountdown() {
-    drawWindow(118, 109, 201, 131, 1, 0, 0);
-    textprintf_centre_ex(buffa, lfont, CX, 111, 2, -1, "LEVEL %03d", curLevel);
-    const char *word = "";
+// Each word of the countdown comes with a plink, once, on the tick it first shows.
+void beepOnce() {
+    if (startingtimer <= 0) return;
     for (const CountdownWord &cw : countdownWords) {
-        if (startingtimer <= cw.from) word = cw.word;
-        // Each word comes with a plink, once, on the tick it first shows.
         if (startingtimer == cw.from && beeped != cw.from) {
             beeped = cw.from;
             playSound(4);
         }
     }
+}
+
+void drawCountdown() {
+    drawWindow(118, 109, 201, 131, 1, 0, 0);
+    textprintf_centre_ex(buffa, lfont, CX, 111, 2, -1, "LEVEL %03d", curLevel);
+    const char *word = "";
+    for (const CountdownWord &cw : countdownWords)
+        if (startingtimer <= cw.from) word = cw.word;
     centred(sfont, word, text_height(lfont) + 113, 2);
 }
 
@@ -375,8 +388,7 @@ void inputStep() {
 } // namespace
 
 void goToHomeopathy() {
-    procInit = initHomeopathy;
-    nextProcGame = procHomeopathy;
+    requestScreen(HOMEOPATHY_SCREEN);
 }
 
 void initHomeopathy() {
@@ -402,18 +414,17 @@ void initHomeopathy() {
     originvert = invertpalette;
     shownShowTick = -1;
     beeped = 0;
-    butnaps[0] = (BITMAP *)smoothie(FL_VIAL);
-    butnaps[2] = (BITMAP *)smoothie(FL_MENU_CURSOR);
+    butnaps[VIAL_SLOT] = (BITMAP *)smoothie(FL_VIAL);
+    butnaps[CURSOR_SLOT] = (BITMAP *)smoothie(FL_MENU_CURSOR);
 }
 
 void procHomeopathy() {
     drawBasicGameplay();
     drawHud();
-    if (transitionfinished) {
+    if (fadeInEnded()) {
         stopTrack(); // silent until the first countdown ends
-        transitionfinished = 0;
     }
-    if (nextProcGame != procHomeopathy && !goingout) {
+    if (switchPending() && !goingout) {
         // Leaving: undo any flash of the completion show before the loop fades out.
         goingout = 1;
         invertpalette = originvert;
@@ -422,16 +433,20 @@ void procHomeopathy() {
     if (timerblink && acceptinput) {
         if (!menuOpen) tickStep(); // the quit window freezes the mode
         // Once another screen has been requested, keys are left alone.
-        if (nextProcGame == procHomeopathy) inputStep();
+        if (!switchPending()) inputStep();
     }
     drawBar(3, 316, 225, 0, PER_LEVEL, succussions);
     displaytime(246, 9, NULL, NULL, &curHours, &curMinutes, &curSeconds);
+    // The show's step and the countdown's plink, once a tick each, in the pass's order: the
+    // show's sparkle and palette before the vial is drawn.
+    showOnce();
     drawVial();
     drawParticles();
+    beepOnce();
     drawWindows();
 }
 
-int getNextGoal(int goal) {
+static int getNextGoal(int goal) {
     for (int i = 0; i + 1 < GOALS; i++)
         if (goals[i].potency == goal) return goals[i + 1].potency;
     return goals[0].potency;

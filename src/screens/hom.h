@@ -15,10 +15,7 @@ extern int dilutionendingcnt; // completion show ticks, 0..120
 extern int showcongrats;      // 1 while the congratulations window is shown
 extern int released;          // 1 once no succuss key has been seen down since the last press
 extern int seccounter;        // ticks of play not yet turned into a second, 0..59
-extern int goingout;          // 1 once the mode has seen that another screen was requested
-extern int originvert;        // the player's invertpalette option as it was at entry, 0 or 1
 
 void goToHomeopathy();
 void initHomeopathy();
 void procHomeopathy();
-int getNextGoal(int goal); // 10 -> 20 -> 50 -> 100 -> 200 -> 500 -> 999; anything else -> 10

@@ -7,7 +7,7 @@
 #include "audio/sounds.h"
 #include "screens/amath.h"
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
 
 int curHours = 0;
 int curMinutes = 0;
@@ -17,12 +17,6 @@ int juststarted = 1;
 int showinfo = 0;
 int menuOpen = 0;
 int menusel = 0;
-
-namespace {
-
-constexpr int CURSOR_SLOT = 2; // both modes decode the menu cursor into this picture slot
-
-} // namespace
 
 void openQuitWindow() {
     menuOpen = 1;
@@ -59,7 +53,7 @@ void drawQuitWindow() {
     drawShadowed(lfont, "NO", 160, 121, 1, ALIGN_CENTRE);
     drawShadowed(lfont, "YES", 160, 136, 1, ALIGN_CENTRE);
     BITMAP *cursor = butnaps[CURSOR_SLOT];
-    if (cursor && nextProcGame == procGame) {
+    if (cursor && !switchPending()) {
         int y = 127 + 15 * menusel - cursor->h / 2;
         drawSprite(cursor, 130 - cursor->w / 2, y);
         drawSprite(cursor, 190 - cursor->w / 2, y);

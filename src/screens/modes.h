@@ -10,6 +10,8 @@ extern int showinfo;    // 1 while the instructions window is shown
 extern int menuOpen;    // 1 while the "REALLY QUIT" window is open
 extern int menusel;     // selection: title menu item, or quit window 0 "NO" / 1 "YES"
 
+constexpr int CURSOR_SLOT = 2; // both modes decode the menu cursor into this picture slot
+
 // The "REALLY QUIT" window that escape opens in both modes: "NO" goes back to the mode, "YES" to
 // the Aftermath.
 void openQuitWindow(); // opens it on "NO"

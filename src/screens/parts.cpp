@@ -6,7 +6,6 @@
 
 #include "assets/smoothie.h"
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
 
 Particle partsy[PARTICLES];
 BITMAP *boo[5] = {NULL, NULL, NULL, NULL, NULL};

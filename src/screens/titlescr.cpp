@@ -11,11 +11,12 @@
 #include "screens/fth.h"
 #include "screens/hom.h"
 #include "screens/modes.h"
+#include "screens/screens.h"
 #include "screens/trivia.h"
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
 
 int fx2i = 0;
 int fx1i = 0;
@@ -145,7 +146,7 @@ void drawMenu() {
         }
     }
     // Once another screen or the end is requested the cursor goes, while the screen fades out.
-    if (nextProcGame.load() == procTitlescreen) {
+    if (!switchPending()) {
         int cy = pg.firstRow + ROW_SPACING * menusel;
         drawCentred(butnaps[CURSOR], pg.cursorLeft, cy);
         drawCentred(butnaps[CURSOR], pg.cursorRight, cy);
@@ -173,7 +174,7 @@ void choose() {
             else
                 raiseache(5); // "WAS CLEVER WITH THE BONUS CONTENT MENU ITEM"
         } else {
-            nextProcGame = NULL;
+            requestEnd();
         }
         break;
     case MODE_PAGE:
@@ -251,14 +252,14 @@ void tickLogic() {
     if (fx2i < SEQUENCE_TICKS) fx2i++;
     if (fx1i > 0) fx1i -= PULSE_STEP;
     // Input waits for the fade-in, and stops once a new screen or the end has been requested.
-    if (acceptinput && nextProcGame.load() == procTitlescreen) {
+    if (acceptinput && !switchPending()) {
         if (key[KEY_ESC]) {
             // ESC skips a running sequence, and on the menu ends the game.
             if (fx2i < SEQUENCE_TICKS) {
                 skipSequence();
             } else {
                 key[KEY_ESC] = 0;
-                nextProcGame = NULL;
+                requestEnd();
             }
         } else if (fx2i < SEQUENCE_TICKS) {
             if (keypressed()) skipSequence();
@@ -272,8 +273,7 @@ void tickLogic() {
 } // namespace
 
 void goToTitlescreen() {
-    procInit = initTitlescreen;
-    nextProcGame = procTitlescreen;
+    requestScreen(TITLE_SCREEN);
 }
 
 void initTitlescreen() {
@@ -294,12 +294,11 @@ void procTitlescreen() {
     if (fx2i == SEQUENCE_TICKS) drawMenu();
 
     // The music starts only once the fade-in is over, from its beginning on every arrival.
-    if (transitionfinished) {
+    if (fadeInEnded()) {
         raiseache(0);              // "LAUNCHED THE GAME"
         loadTrack(FL_MUSIC_TITLE); // its beats drive the pulse
         asdf(alglehliaegil);
         startTrack();
-        transitionfinished = 0;
     }
     if (timerblink) tickLogic();
 }

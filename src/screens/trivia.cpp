@@ -3,14 +3,14 @@
 
 #include <cstddef>
 
-const char *const trivia1[] = {
+static const char *const trivia1[] = {
     "INSPIRED BY THE VIDEO GAME TONIC WAGON TUMBLE",
     "",
     "BY THE ENTERTAINERS HEDDA MOLLBERG AND ORVO TANSK",
     NULL,
 };
 
-const char *const trivia2[] = {
+static const char *const trivia2[] = {
     "ONE OF THE FIRST RANDOMIZED DOUBLEBLIND TESTS",
     "WAS CONDUCTED IN 1835 JUST FOR THE SAKE OF TESTING",
     "THE CLAIMS OF HOMEOPATHY",
@@ -19,7 +19,7 @@ const char *const trivia2[] = {
     NULL,
 };
 
-const char *const trivia3[] = {
+static const char *const trivia3[] = {
     "POST HOC ERGO PROPTER HOC IS A LOGICAL FALLACY",
     "IN WHICH A LATER EVENT IS SAID TO BE CAUSED BY",
     "AN EARLIER EVENT SIMPLY BECAUSE THE EARLIER",
@@ -27,7 +27,7 @@ const char *const trivia3[] = {
     NULL,
 };
 
-const char *const trivia4[] = {
+static const char *const trivia4[] = {
     "APPEAL TO NATURE IS A LOGICAL FALLACY IN WHICH",
     "SOMETHING THAT COMES FROM THE NATURE IS",
     "CONSIDERED GOOD AND SAFE BY DEFAULT OR UNNATURAL",
@@ -38,7 +38,7 @@ const char *const trivia4[] = {
     NULL,
 };
 
-const char *const trivia5[] = {
+static const char *const trivia5[] = {
     "IN 2002 A SURVEY BY TWO NATIONAL HEALTH CENTRES",
     "OF THE UNITED STATES REPORTED THAT ABOUT",
     "75 PERCENT OF THE ADULTS IN THE COUNTRY HAD USED",
@@ -49,7 +49,7 @@ const char *const trivia5[] = {
     NULL,
 };
 
-const char *const trivia6[] = {
+static const char *const trivia6[] = {
     "INSTEAD OF HAVING AN OPEN DISCUSSION OF PEER",
     "REVIEWED MEDICAL LITERATURE OR A PUBLIC DEBATE",
     "IN MAINSTREAM MEDIA THE BRITISH CHIROPRACTIC",
@@ -62,7 +62,7 @@ const char *const trivia6[] = {
     NULL,
 };
 
-const char *const trivia7[] = {
+static const char *const trivia7[] = {
     "THE FAITH HEALING PART OF THIS GAME IS",
     "INHERENTLY IMPOSSIBLE TO BEAT",
     "",
@@ -70,7 +70,7 @@ const char *const trivia7[] = {
     NULL,
 };
 
-const char *const trivia8[] = {
+static const char *const trivia8[] = {
     "THE AFTERMATH SCREEN WILL ALWAYS DISPLAY",
     "ZEROES FOR EVERYTHING",
     "",
@@ -78,7 +78,7 @@ const char *const trivia8[] = {
     NULL,
 };
 
-const char *const trivia9[] = {
+static const char *const trivia9[] = {
     "FAMILIES ALL AROUND THE WORLD HAVE CHOSEN TO RELY",
     "COMPLETELY ON UNCONVENTIONAL REMEDIES INSTEAD OF",
     "SEEKING PROPER MEDICAL CARE",
@@ -87,7 +87,7 @@ const char *const trivia9[] = {
     NULL,
 };
 
-const char *const trivia10[] = {
+static const char *const trivia10[] = {
     "AN EDUCATIONAL FOUNDATION NAMED AFTER A WELL",
     "KNOWN SCEPTIC HAS BEEN RUNNING A ONE MILLION",
     "DOLLAR CHALLENGE FOR PROOF OF THE PARANORMAL",
@@ -100,12 +100,12 @@ const char *const trivia10[] = {
 };
 
 // Both phrases use the title's nine letters exactly once each.
-const char *const trivia11[] = {
+static const char *const trivia11[] = {
     "THE NAME OF THIS GAME IS AN ANAGRAM OF BOTH", "", "A CLEAN PAL", "", "PALE CANAL", NULL,
 };
 
 // The faith-healing clock module beats every 25/24 seconds, not every second.
-const char *const trivia12[] = {
+static const char *const trivia12[] = {
     "THE CLOCK IN THE FAITH HEALING PART OF THIS",
     "GAME IS OFF FROM THE AUDIBLE CLOCK BEAT",
     "",

@@ -7,7 +7,6 @@
 
 #include "shell/drawkit.h"
 #include "shell/savefile.h"
-#include "shell/thegame.h"
 
 int achievements[ACHE_SLOTS];
 int newachievements[ACHE_SLOTS];
@@ -20,7 +19,7 @@ int savewarned = 0;
 int soundnotice = 0;
 int soundwarned = 0;
 
-const char *const achedesc[ACHE_DESCRIBED] = {
+static const char *const achedesc[ACHE_DESCRIBED] = {
     "LAUNCHED THE GAME",
     "QUIT THE GAME",
     "PRESSED A BUTTON",
@@ -81,7 +80,8 @@ void raiseache(int n) {
     if (!achievements[n]) newachievements[n] = 1;
 }
 
-void countache() {
+// Recounts; raises 7, 21, 22, 23 at 10, 14, 18, 22 unlocked.
+static void countache() {
     int n = 0;
     for (int i = 0; i < ACHE_SLOTS; i++)
         if (achievements[i]) n++;

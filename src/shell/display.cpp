@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "shell/desktop.h"
+#include "shell/drawkit.h"
 #include "shell/input.h"
-#include "shell/thegame.h"
 
 int fullscreen = 0;
-int windowscale = 1;
+static int windowscale = 1; // the window's size in 640x480s: 1, more on a screen scaled 150% up
 int picscale = 2;
 int picx = 0;
 int picy = 0;
@@ -42,14 +42,16 @@ bool sameRow(int y) {
     return std::memcmp(buffa->line[y], shown->line[y], PIC_W) == 0;
 }
 
+int lost = 0; // 1 from a mode change that left no screen until displayLost told the loop
+
 // A failed mode change leaves no screen at all, so the window is asked for twice, after a refused
-// fullscreen as on the way back. Without it the game cannot be seen: it is asked to end, and its
-// fade-out and saves run as after the close button.
+// fullscreen as on the way back. Without it the game cannot be seen: that is reported to the loop,
+// which ends the game through its fade-out and saves, as after the close button.
 void backToWindow() {
     fullscreen = 0;
     for (int attempt = 0; attempt < 2; attempt++)
         if (openWindow() == 0) return;
-    nextProcGame = NULL;
+    lost = 1;
 }
 
 // To fullscreen at w x h, or to the window: when w is 0 at its own size, when windowed is set at
@@ -154,6 +156,12 @@ void followWindowSize() {
     if (displayCalls.windowSize(&w, &h) != 0 || w < 1 || h < 1) return;
     if (w == screen->w && h == screen->h) return;
     changeMode(w, h, true);
+}
+
+int displayLost() {
+    int was = lost;
+    lost = 0;
+    return was;
 }
 
 void uninitDisplay() {

@@ -3,10 +3,9 @@
 // (F11), the 320x240 picture at the largest whole scale that fits, centred.
 #pragma once
 
-extern int fullscreen;  // 1 while the game shows fullscreen, 0 in its window; lasts for the run
-extern int windowscale; // the window's size in 640x480s: 1, more on a screen scaled 150% and up
-extern int picscale;    // whole-number scale of the picture on the screen, 1 and up
-extern int picx, picy;  // screen pixel of the picture's top-left corner; negative when clipped
+extern int fullscreen; // 1 while the game shows fullscreen, 0 in its window; lasts for the run
+extern int picscale;   // whole-number scale of the picture on the screen, 1 and up
+extern int picx, picy; // screen pixel of the picture's top-left corner; negative when clipped
 
 // Sets the windowed mode: 640x480 times the screen's scale (windowscale), or 640x480 where the
 // larger window cannot be had. 0 on success.
@@ -24,7 +23,7 @@ void present();
 int pictureOnScreen();
 // Switches between the window and fullscreen; the palette and the keys held carry across. A
 // desktop that refuses fullscreen leaves the game in its window; when no window can be had
-// again either, the game is asked to end, which it does through its fade-out and saves.
+// again either, the game cannot be seen (see displayLost).
 void toggleFullscreen();
 // The screen changed its size: in fullscreen the picture moves to a screen of the new size, at
 // the largest whole scale that fits it, as F11 would show it; in the window nothing changes.
@@ -35,6 +34,9 @@ void followScreenSize();
 // window's size has settled: the manager answers a size the game asks for only later, and an
 // answer followed before it came would be asked back again.
 void followWindowSize();
+// 1, once, after a mode change (of the three calls above) left no screen at all and no window
+// could be had again: the game is to end, through its fade-out and saves. 0 otherwise.
+int displayLost();
 void uninitDisplay(); // releases the copy of the picture last sent
 
 // The library calls the switch makes, so that a test can stand in a screen or refuse a mode.

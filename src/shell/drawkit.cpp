@@ -7,7 +7,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/thegame.h"
+BITMAP *buffa = NULL;
+FONT *sfont = NULL;
+FONT *lfont = NULL;
+BITMAP *wshadow = NULL;
+BITMAP *obs = NULL;
+BITMAP *prg0 = NULL;
+BITMAP *prg1 = NULL;
+BITMAP *shade = NULL;
 
 // Allegro fills a pattern a pixel at a time; the veil alone, over the whole picture, cost a
 // quarter of a pass's stretch that way. On the 8-bit memory buffer a pattern up to 8 pixels wide

@@ -16,16 +16,8 @@
 #include "shell/drawkit.h"
 #include "shell/hostos.h"
 #include "shell/input.h"
+#include "shell/loop.h"
 #include "shell/tickclock.h"
-
-BITMAP *buffa = NULL;
-FONT *sfont = NULL;
-FONT *lfont = NULL;
-BITMAP *wshadow = NULL;
-BITMAP *obs = NULL;
-BITMAP *prg0 = NULL;
-BITMAP *prg1 = NULL;
-BITMAP *shade = NULL;
 
 ProcFn procInit = NULL;
 std::atomic<ProcFn> nextProcGame{NULL};
@@ -33,13 +25,9 @@ ProcFn procGame = NULL;
 ProcFn prevProcGame = NULL;
 BITMAP *butnaps[30];
 
-std::atomic<int> timan60{0};
-std::atomic<int> tcx{0};
-std::atomic<int> tfps{0};
-std::atomic<int> cfps{0};
 int dispfps = 0;
 int timerblink = 0;
-int transi = 0;
+int transi = FADE_NONE;
 int acceptinput = 0;
 int transitionfinished = 0;
 int drawseverypass = 0;
@@ -123,14 +111,14 @@ const ScreenEntry *screenOf(ProcFn proc) {
 
 // Returns 0 when the game has ended (a NULL screen was switched to).
 int transitionStep() {
-    if (transi != 0) {
+    if (transi != FADE_NONE) {
         if (achecounter == 0) fadecounter++; // a notice on screen holds the fade
         if (fadecounter <= FADE_STEP_TICKS) {
             acceptinput = 0;
             return 1;
         }
         fadecounter = 0;
-        if (transi == 1) {
+        if (transi == FADE_IN) {
             if (palstate > 0) {
                 acceptinput = 0;
                 setSndState(palstate - 1);
@@ -140,7 +128,7 @@ int transitionStep() {
                 clear_keybuf(); // keys typed during the fade are dropped
                 transitionfinished = 1;
                 if (soundless) soundfailed(); // told once the first picture can be read
-                transi = 0;
+                transi = FADE_NONE;
             }
         } else {
             acceptinput = 0;
@@ -148,7 +136,7 @@ int transitionStep() {
                 setSndState(palstate + 1);
                 setPalState(palstate + 1);
             } else {
-                transi = 0;
+                transi = FADE_NONE;
             }
         }
     } else if (palstate == 6) {
@@ -162,10 +150,10 @@ int transitionStep() {
         destroySlots(10);
         fadecounter = FADE_STEP_TICKS; // the first fade-in step comes on the next tick
         if (procInit) procInit();
-        transi = 1;
+        transi = FADE_IN;
     } else if (nextProcGame != procGame) {
         if (!nextProcGame) raiseache(1); // "QUIT THE GAME"
-        transi = 2;
+        transi = FADE_OUT;
     }
     return 1;
 }
@@ -180,7 +168,7 @@ int tickStep() {
     pollTrack();
     timan60 = 0;
     int desktop = desktopStep();
-    if (desktop & DESKTOP_GONE) nextProcGame = NULL; // nothing can be shown: end, as on close
+    if (desktop & DESKTOP_GONE) requestEnd(); // nothing can be shown: end, as on close
     // After the reset above, so that ticks arriving during the mode change are not lost.
     if (key[KEY_F11]) {
         key[KEY_F11] = 0;
@@ -197,6 +185,7 @@ int tickStep() {
     } else if (windowSettle > 0 && --windowSettle == 0) {
         followWindowSize();
     }
+    if (displayLost()) requestEnd(); // nothing can be shown: end, as on close
     return transitionStep();
 }
 
@@ -334,14 +323,13 @@ void uninitTheGame() {
 void beginTheGame() {
     procGame = NULL;
     prevProcGame = NULL;
-    procInit = screens[0].init; // the first screen requested, as its entry routine would
-    nextProcGame = screens[0].proc;
+    requestScreen(0); // the first screen
     setPalState(6);
     setSndState(6);
     destroySlots(30);
     resetTicks();
     timerblink = 0;
-    transi = 0;
+    transi = FADE_NONE;
     fadecounter = FADE_STEP_TICKS;
     acceptinput = 0;
     transitionfinished = 0;
@@ -370,21 +358,27 @@ void startTheGame() {
     while (gamePass()) rest(1);
 }
 
-void timan60proc() {
-    timan60++;
-    countFrames();
-}
-
-void countFrames() {
-    if (++tcx > 59) {
-        tcx -= 60;
-        cfps = tfps.load();
-        tfps = 0;
-    }
-}
-
 void instaquit() {
+    requestEnd();
+}
+
+void requestScreen(int which) {
+    procInit = screens[which].init;
+    nextProcGame = screens[which].proc;
+}
+
+void requestEnd() {
     nextProcGame = NULL;
+}
+
+int fadeInEnded() {
+    int ended = transitionfinished;
+    transitionfinished = 0;
+    return ended;
+}
+
+int switchPending() {
+    return nextProcGame.load() != procGame;
 }
 
 void saveEarned() {

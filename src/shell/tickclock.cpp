@@ -13,7 +13,11 @@
 #include "shell/tickclock.h"
 
 #include "shell/hostos.h"
-#include "shell/thegame.h"
+
+std::atomic<int> timan60{0};
+std::atomic<int> tcx{0};
+std::atomic<int> tfps{0};
+std::atomic<int> cfps{0};
 
 int64_t (*clockNow)() = monotonicNanos;
 
@@ -64,4 +68,17 @@ int tickDue() {
     stoodInAt = now;
     countFrames(); // the timer would have counted this tick for the frame counter
     return 1;
+}
+
+void timan60proc() {
+    timan60++;
+    countFrames();
+}
+
+void countFrames() {
+    if (++tcx > 59) {
+        tcx -= 60;
+        cfps = tfps.load();
+        tfps = 0;
+    }
 }

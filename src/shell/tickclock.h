@@ -2,7 +2,18 @@
 // whenever the timer falls silent.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+constexpr int TICKS_PER_SECOND = 60; // every duration in the game is counted in these ticks
+
+extern std::atomic<int> timan60; // ticks arrived since the loop last looked (timer thread adds)
+extern std::atomic<int> tcx;     // ticks into the current second, 0..59
+extern std::atomic<int> tfps;    // passes drawn so far in the current second
+extern std::atomic<int> cfps;    // passes drawn in the last complete second (frame counter)
+
+void timan60proc(); // the 60 Hz timer callback: counts ticks and frames only
+void countFrames(); // a tick's part in the frame counter: each 60th takes the second's passes
 
 // The clock tickDue reads, in nanoseconds: monotonicNanos unless a test swaps it for its own.
 extern int64_t (*clockNow)();

@@ -10,7 +10,7 @@
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
-#include "shell/thegame.h"
+#include "shell/drawkit.h"
 
 namespace {
 

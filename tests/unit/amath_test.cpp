@@ -6,7 +6,8 @@
 #include "screens/fth.h"
 #include "screens/hom.h"
 #include "screens/titlescr.h"
-#include "shell/thegame.h"
+#include "shell/drawkit.h"
+#include "shell/loop.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "screens/hom.h"
 #include "screens/modes.h"
 #include "screens/titlescr.h"
+#include "shell/loop.h"
 #include "shell/thegame.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "shell/common.h"
 #include "shell/desktop.h"
 #include "shell/display.h"
+#include "shell/loop.h"
 #include "shell/thegame.h"
 
 namespace {

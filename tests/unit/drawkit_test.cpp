@@ -9,7 +9,6 @@
 #include <string>
 
 #include "shell/drawkit.h"
-#include "shell/thegame.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "screens/modes.h"
 #include "screens/titlescr.h"
 #include "shell/ache.h"
-#include "shell/thegame.h"
+#include "shell/drawkit.h"
+#include "shell/loop.h"
 
 namespace {
 

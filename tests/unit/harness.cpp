@@ -22,7 +22,9 @@
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
+#include "shell/drawkit.h"
 #include "shell/input.h"
+#include "shell/loop.h"
 #include "shell/thegame.h"
 #include "shell/tickclock.h"
 

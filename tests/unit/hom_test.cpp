@@ -14,6 +14,8 @@
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
+#include "shell/drawkit.h"
+#include "shell/loop.h"
 #include "shell/thegame.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "screens/modes.h"
 #include "screens/titlescr.h"
 #include "shell/ache.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
 
 // The unit tests link with --wrap=fsync and --wrap=rename: while savesTraced is on, each call
 // is logged with the paths it touched, so that a test sees the order a save reaches the disk in.

@@ -12,7 +12,10 @@
 #include "screens/titlescr.h"
 #include "shell/ache.h"
 #include "shell/common.h"
+#include "shell/drawkit.h"
+#include "shell/loop.h"
 #include "shell/thegame.h"
+#include "shell/tickclock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "screens/parts.h"
-#include "shell/thegame.h"
+#include "shell/drawkit.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/smoothie.h"
-#include "shell/thegame.h"
+#include "shell/drawkit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "screens/fth.h"
 #include "screens/titlescr.h"
 #include "shell/common.h"
-#include "shell/thegame.h"
+#include "shell/loop.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "../artsource.h"
 #include "assets/smoothie.h"
-#include "shell/thegame.h"
+#include "shell/drawkit.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "screens/parts.h"
 #include "screens/screens.h"
 #include "shell/ache.h"
+#include "shell/drawkit.h"
 #include "shell/thegame.h"
 #include "textprobe.h"
 

@@ -18,7 +18,10 @@
 #include "shell/ache.h"
 #include "shell/common.h"
 #include "shell/display.h"
+#include "shell/drawkit.h"
+#include "shell/loop.h"
 #include "shell/thegame.h"
+#include "shell/tickclock.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/thegame.h"
+#include "shell/drawkit.h"
 
 enum TextAlign { AT_LEFT, AT_CENTRE, AT_RIGHT };
 

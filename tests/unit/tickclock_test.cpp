@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "shell/thegame.h"
+#include "shell/loop.h"
+#include "shell/tickclock.h"
 
 namespace {
 

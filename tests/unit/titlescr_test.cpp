@@ -16,7 +16,8 @@
 #include "screens/trivia.h"
 #include "shell/ache.h"
 #include "shell/common.h"
-#include "shell/thegame.h"
+#include "shell/drawkit.h"
+#include "shell/loop.h"
 
 namespace {
 
@@ -411,7 +412,7 @@ TEST_F(TitleTest, TriviaPagesWrapAroundAndShowTheirHeading) {
     EXPECT_EQ(curtrivia, 0); // always opens on the first page
     pass();
     EXPECT_TRUE(textShown(sfont, "TRIVIA 01 OF 12", 160, 90, 1));
-    EXPECT_TRUE(textShown(sfont, trivia1[0], 160, 110, 2));
+    EXPECT_TRUE(textShown(sfont, trivia[0][0], 160, 110, 2));
     EXPECT_TRUE(textShown(sfont, "PRESS LEFT OR RIGHT TO CHANGE ITEM", 160, 182, 1));
     EXPECT_TRUE(textShown(lfont, "BACK", 160, 194, 1));
 
@@ -419,7 +420,7 @@ TEST_F(TitleTest, TriviaPagesWrapAroundAndShowTheirHeading) {
     EXPECT_EQ(curtrivia, 11);
     pass();
     EXPECT_TRUE(textShown(sfont, "TRIVIA 12 OF 12", 160, 90, 1));
-    EXPECT_TRUE(textShown(sfont, trivia12[3], 160, 110 + 3 * 7, 2));
+    EXPECT_TRUE(textShown(sfont, trivia[11][3], 160, 110 + 3 * 7, 2));
     EXPECT_EQ(soundsOf("+RIGHT 1 -RIGHT 1"), Sounds{plonk});
     EXPECT_EQ(curtrivia, 0);
     EXPECT_EQ(soundsOf("+A 1 -A 1"), Sounds{plink});
@@ -428,7 +429,7 @@ TEST_F(TitleTest, TriviaPagesWrapAroundAndShowTheirHeading) {
            "+RIGHT 1 -RIGHT 1");
     EXPECT_EQ(curtrivia, 5);
     pass();
-    EXPECT_TRUE(textShown(sfont, trivia6[8], 160, 166, 2)); // the longest page's last line
+    EXPECT_TRUE(textShown(sfont, trivia[5][8], 160, 166, 2)); // the longest page's last line
 
     replay("+UP 1 -UP 1 +DOWN 1 -DOWN 1");
     EXPECT_EQ(menusel, 0);
@@ -454,7 +455,7 @@ TEST(TriviaData, PagesKeepTheirShapeAndFitTheSmallFont) {
         EXPECT_EQ(shape, shapes[p]) << "page " << p + 1;
     }
     // Page 11's two phrases use the title's letters.
-    for (const char *phrase : {trivia11[2], trivia11[4]}) {
+    for (const char *phrase : {trivia[10][2], trivia[10][4]}) {
         std::string letters(phrase), title = "PANACELLA";
         letters.erase(std::remove(letters.begin(), letters.end(), ' '), letters.end());
         std::sort(letters.begin(), letters.end());

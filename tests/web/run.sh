@@ -38,7 +38,7 @@ echo "panacella.wasm: $(stat -c %s "$work/site/panacella.wasm") bytes," \
 
 # The native helper, and the Linux build's still title menu from the same achievements the page's
 # game is given.
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" --preset default >/dev/null
 cmake --build "$here/build" -j"$(nproc)" --target web_shots >/dev/null
 if ! PANACELLA_WEB_REFERENCE="$work/menu.rgb" "$here/build/web_shots" >"$work/reference.log" 2>&1; then
     cat "$work/reference.log"

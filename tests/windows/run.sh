@@ -80,7 +80,7 @@ check "its version information says $version" \
     grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources"
 
 # The tests' own build: the harness, and the Linux build (and its desktop icons) to compare with.
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" --preset default >/dev/null
 cmake --build "$here/build" -j"$(nproc)" --target e2e_windows_tests package_files >/dev/null
 took "built the tests"
 

@@ -5,7 +5,7 @@
 #include "screens/fth.h"
 #include "shell/ache.h"
 #include "shell/desktop.h"
-#include "shell/thegame.h"
+#include "shell/tickclock.h"
 
 #include <allegro.h>
 #include <alweb.h>

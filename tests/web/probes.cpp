@@ -1,7 +1,7 @@
 // The test stage's web build only (with probes.js): a timer of the game's own rate that counts
 // the ticks the library's clock gives, for the checks that a tab hidden and shown again gets no
 // burst of them.
-#include "shell/thegame.h" // TICKS_PER_SECOND
+#include "shell/tickclock.h" // TICKS_PER_SECOND
 
 #include <allegro.h>
 #include <emscripten.h>

@@ -114,9 +114,18 @@ pack() {
     rm -rf "$stage" "$zip" && mkdir -p "$stage"
     cp "$out/wasm/panacella.js" "$out/wasm/panacella.wasm" "$stage/"
     cp "$out/icons/hicolor/32x32/apps/panacella.png" "$stage/favicon.png"
-    for f in index.html page.js; do
-        [ -f "$web/$f" ] && cp "$web/$f" "$stage/"
+    for f in 48 128 256; do
+        cp "$out/icons/hicolor/${f}x$f/apps/panacella.png" "$stage/icon-$f.png"
     done
+    for f in index.html page.js touch.js gamepad.js manifest.webmanifest; do
+        cp "$web/$f" "$stage/"
+    done
+    # The service worker keeps every other file under a name made from all of them, so that a
+    # new build replaces the old copy.
+    local files build
+    files="$(cd "$stage" && ls | tr '\n' ' ' | sed 's/ $//')"
+    build="$(cd "$stage" && cat $files | sha256sum | cut -c1-16)"
+    sed -e "s/@BUILD@/$build/" -e "s/@FILES@/$files/" "$web/sw.js" >"$stage/sw.js"
     (cd "$stage" && cmake -E tar cf "$zip" --format=zip -- *)
     say "$(stat -c %s "$out/wasm/panacella.wasm") bytes of wasm, $(stat -c %s "$zip") zipped"
     echo "$zip"

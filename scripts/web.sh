@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Panacella for browsers with Debian's emscripten: the game linked against Allegro and
 # DUMB built from the sources of Debian's own packages, with the library's web platform
-# (packaging/web/) added, and packed as panacella-<version>-web.zip (the page, panacella.js,
-# panacella.wasm, favicon.png). Prints the zip's path as its last line.
+# (packaging/web/) added, and packed as panacella-<version>-web.zip (the page and its scripts,
+# panacella.js, panacella.wasm, the icons, the manifest and the service worker). Prints the zip's
+# path as its last line.
 #
 #   scripts/web.sh           installs what it lacks (as root, or with sudo), then builds
 #   scripts/web.sh --serve   the same, then serves the page on 127.0.0.1 and prints its address

@@ -46,10 +46,13 @@
       pic.y = room.y + (room.h - pic.h) / 2;
       canvas.classList.add('smooth');
     }
-    canvas.style.width = pic.w + 'px';
-    canvas.style.height = pic.h + 'px';
-    canvas.style.left = pic.x + 'px';
-    canvas.style.top = pic.y + 'px';
+    // Placed and sized by a transform, whose numbers are kept exact: left, top, width and height
+    // are kept in 64ths of a CSS pixel, which miss the device's grid at ratios such as 3 or 1.75
+    // and shift one band of the picture by a device pixel.
+    canvas.style.width = PICTURE_W + 'px';
+    canvas.style.height = PICTURE_H + 'px';
+    canvas.style.transform = 'translate(' + pic.x + 'px, ' + pic.y + 'px) scale(' +
+      pic.w / PICTURE_W + ')';
     if (controls) controls.place(pic, vw, vh);
   }
   window.addEventListener('resize', fit);
@@ -61,6 +64,7 @@
     const m = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
     const changed = () => {
       m.removeEventListener('change', changed);
+      ratio = window.devicePixelRatio;
       fit();
       followRatio();
     };
@@ -68,6 +72,14 @@
   }
   fit();
   followRatio();
+  // Not every browser tells of it even so (an emulated ratio, some zooms): it is also looked at
+  // twice a second.
+  let ratio = window.devicePixelRatio;
+  setInterval(() => {
+    if (window.devicePixelRatio === ratio) return;
+    ratio = window.devicePixelRatio;
+    fit();
+  }, 500);
 
   // ---- what the page says -----------------------------------------------------------------------
   function paragraph(text, cls) {

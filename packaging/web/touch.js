@@ -30,10 +30,15 @@
   }
 
   // What the picture may use of a vw x vh window, and which way the controls sit.
+  // A window too small to give both their room (less than half the picture's own size left)
+  // gives the picture all of it, and the controls lie over it, faded.
   function room(vw, vh) {
-    if (!shown) return { x: 0, y: 0, w: vw, h: vh };
-    if (vh > vw) return { x: 0, y: 0, w: vw, h: Math.max(0, vh - BAND) };
-    return { x: PANEL, y: 0, w: Math.max(0, vw - 2 * PANEL), h: vh };
+    const all = { x: 0, y: 0, w: vw, h: vh };
+    if (!shown) return all;
+    const r = vh > vw ? { x: 0, y: 0, w: vw, h: vh - BAND } : { x: PANEL, y: 0, w: vw - 2 * PANEL, h: vh };
+    const cramped = r.w < 160 || r.h < 120;
+    pad.classList.toggle('over', cramped);
+    return cramped ? all : r;
   }
 
   function put(id, x, y, w, h) {

@@ -19,7 +19,6 @@ struct Source {
 };
 Source buttons[MAX_JOYSTICKS][MAX_JOYSTICK_BUTTONS];
 Source ways[MAX_JOYSTICKS][MAX_JOYSTICK_STICKS][2][2]; // [pad][stick][axis x, y][d1, d2]
-bool installed = false;
 
 // The key of one way of an axis: x d1 left, x d2 right, y d1 up, y d2 down.
 int wayKey(int axis, int way) {
@@ -42,6 +41,7 @@ void take(Source &s, bool now, int scancode, int ascii, char *down) {
 
 void initPads() {
 #ifndef __EMSCRIPTEN__
+    static bool installed = false;
     if (!installed && install_joystick(JOY_TYPE_AUTODETECT) != 0) num_joysticks = 0;
     installed = true;
 #endif

@@ -543,7 +543,7 @@ def _():
     lay = d.execute_script(LAYOUT_JS)
     x, y, cw, ch = lay['canvas']
     if lay['rendering'] == 'pixelated' or abs(cw / ch - 4 / 3) > 0.01 or cw > 300 or ch > 200 \
-            or max(300 - cw, 200 - ch) > 1:
+            or min(300 - cw, 200 - ch) > 1:
         raise Failure('in 300x200 the picture shows at %s, %s' % (lay['canvas'], lay['rendering']))
     print('  300x200 at 1: %s CSS px, smoothed' % [round(v, 2) for v in lay['canvas']])
 

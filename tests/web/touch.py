@@ -251,10 +251,17 @@ def saved(name):
     return None if v is None else [b & 255 for b in v]
 
 
+def clear_site():
+    """The site's storage emptied while none of its pages is open, so that its service worker
+    goes at once, not once its last page has gone."""
+    d.get('about:blank')
+    cdp('Storage.clearDataForOrigin', {'origin': ORIGIN, 'storageTypes': 'all'})
+
+
 def fresh_page(saves=None, before=None):
     """The site's storage emptied (saves, service worker, its copy), the page loaded afresh with
     the saves given, asking for its first press."""
-    cdp('Storage.clearDataForOrigin', {'origin': ORIGIN, 'storageTypes': 'all'})
+    clear_site()
     d.get(URL)
     wait_js('return document.getElementById("note").innerText.includes("to start")', 30,
             'the page asking for a first press')
@@ -625,10 +632,17 @@ def _():
 def _():
     device(1000, 800, 1, False)
     fresh_page()
-    ready = d.execute_async_script(
-        'const done = arguments[0]; navigator.serviceWorker.ready.then(r => caches.keys())'
-        '.then(k => done(k), e => done("error " + e))')
-    wait_js('return !!navigator.serviceWorker.controller', 10, 'the page kept by its worker')
+    KEPT_JS = ('const done = arguments[0]; navigator.serviceWorker.getRegistration()'
+               '.then(r => caches.keys().then(k => done({kept: k, active: r && r.active && '
+               'r.active.state, controlled: !!navigator.serviceWorker.controller})))')
+    end, ready = time.time() + 20, None
+    while time.time() < end:
+        ready = d.execute_async_script(KEPT_JS)
+        if ready['active'] == 'activated' and ready['controlled'] and ready['kept']:
+            break
+        time.sleep(0.2)
+    else:
+        raise Failure('the page\'s files never kept: %s' % ready)
     errors = cdp('Page.getInstallabilityErrors', {})['installabilityErrors']
     manifest = cdp('Page.getAppManifest', {})
     if errors or manifest.get('errors'):
@@ -670,7 +684,7 @@ def _():
        'progress shown')
 def _():
     device(1000, 800, 1, False)
-    cdp('Storage.clearDataForOrigin', {'origin': ORIGIN, 'storageTypes': 'all'})
+    clear_site()
     cdp('Network.setCacheDisabled', {'cacheDisabled': True})
     cdp('Network.emulateNetworkConditions', {'offline': False, 'latency': 150,
                                              'downloadThroughput': 200000,

@@ -10,7 +10,7 @@ const CACHE = 'panacella-' + BUILD;
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(CACHE)
-    .then((c) => c.addAll(['./'].concat(FILES).map((f) => new Request(f, { cache: 'reload' }))))
+    .then((c) => c.addAll(['./'].concat(FILES).map((f) => new Request(f, { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 

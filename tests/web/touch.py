@@ -430,6 +430,54 @@ def _():
                 a, b, dpr, scale, [round(v, 2) for v in lay['canvas']]))
 
 
+@check('under the fingers nothing zooms, scrolls, selects or opens a menu: a pinch, a double '
+       'tap, a long press, a swipe')
+def _():
+    device(390, 844, 3, True)
+    fresh_page(quiet_saves())
+    tap_to_start()
+    d.execute_script('window.menus = []; window.addEventListener("contextmenu",'
+                     ' e => menus.push(e.defaultPrevented))')
+    x, y = picture_centre()
+    bx, by = centre('Action')
+    # Raw fingers: the browser's own synthesized gestures neither scroll nor zoom a headless page.
+    def touch(kind, *points):
+        cdp('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': [
+            {'x': px, 'y': py, 'id': i + 1} for i, (px, py) in enumerate(points)]})
+
+    def swipe(x0, y0, dx, dy):
+        touch('touchStart', (x0, y0))
+        for i in range(1, 11):
+            touch('touchMove', (x0 + dx * i / 10, y0 + dy * i / 10))
+            time.sleep(0.02)
+        touch('touchEnd', (x0 + dx, y0 + dy))
+
+    swipe(195, 600, -150, -400)  # over the background
+    swipe(x, y, 0, -150)  # over the picture
+    touch('touchStart', (x - 40, y), (x + 40, y))  # a pinch across the picture
+    for i in range(1, 11):
+        touch('touchMove', (x - 40 - 10 * i, y), (x + 40 + 10 * i, y))
+        time.sleep(0.02)
+    touch('touchEnd', (x - 140, y), (x + 140, y))
+    for px, py in [(195, 480), (bx, by)]:  # double taps on the background and a button
+        for _ in range(2):
+            touch('touchStart', (px, py))
+            touch('touchEnd', (px, py))
+            time.sleep(0.08)
+    touch('touchStart', (bx, by))  # a long press
+    time.sleep(1.5)
+    touch('touchEnd', (bx, by))
+    time.sleep(0.5)
+    seen = d.execute_script('return {zoom: visualViewport.scale, scroll: [scrollX, scrollY,'
+                            ' visualViewport.offsetLeft, visualViewport.offsetTop],'
+                            ' selected: String(getSelection()), menus: window.menus,'
+                            ' keys: window.panacella.panacellaState().keys}')
+    print('  after the gestures: %s' % seen)
+    if seen['zoom'] != 1 or any(seen['scroll']) or seen['selected'] or \
+            not all(seen['menus']) or seen['keys']:
+        raise Failure('after a pinch, double taps, a swipe and a long press: %s' % seen)
+
+
 @check('a game started by a tap plays its music')
 def _():
     device(390, 844, 3, True)

@@ -364,6 +364,12 @@ def faith_healing_by_touch(w, h, dpr, on_picture):
         w, h, dpr, scale, [round(v, 2) for v in lay['canvas']],
         ', '.join('%s %dx%d at %d,%d' % (b['name'], b['w'], b['h'], b['x'], b['y'])
                   for b in lay['buttons'])))
+    # Real buttons, by the names a screen reader gives them.
+    tree = cdp('Accessibility.getFullAXTree', {})['nodes']
+    named = sorted(n.get('name', {}).get('value', '') for n in tree
+                   if n.get('role', {}).get('value') == 'button' and not n.get('ignored'))
+    if named != sorted(['Up', 'Down', 'Left', 'Right', 'Action', 'Back', 'Fullscreen']):
+        raise Failure('the buttons a screen reader finds: %s' % named)
     hold('Back', screen('mainPageOnNewGame'), 'main page on NEW GAME', seconds=20)
     # Two fingers, each on its own button, each hold their own key.
     finger_down(1, *centre('Left'))
@@ -415,7 +421,7 @@ def _():
 
 
 @check('a small phone (360x640 at 2) and a tablet (820x1180 at 2): the picture whole, the '
-       'controls beside it; turned, the same')
+       'controls beside it; turned, the same; the fullscreen button in and out')
 def _():
     for w, h, dpr in [(360, 640, 2), (820, 1180, 2)]:
         device(w, h, dpr, True)
@@ -428,6 +434,13 @@ def _():
             scale, lay = check_layout(a, b, dpr, True)
             print('  %dx%d at %s: the picture at %dx, %s CSS px' % (
                 a, b, dpr, scale, [round(v, 2) for v in lay['canvas']]))
+        # The fullscreen button, tapped, and tapped again.
+        for on in (True, False):
+            x, y = centre('Fullscreen')
+            finger_down(1, x, y)
+            finger_up(1)
+            wait_js('return %s!!document.fullscreenElement' % ('' if on else '!'), 10,
+                    'fullscreen %s after a tap on its button' % ('on' if on else 'off'))
 
 
 @check('under the fingers nothing zooms, scrolls, selects or opens a menu: a pinch, a double '

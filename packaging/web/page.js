@@ -31,7 +31,8 @@
     const controls = window.panacellaControls;
     const room = controls ? controls.room(vw, vh) : { x: 0, y: 0, w: vw, h: vh };
     const x0 = Math.ceil(room.x * dpr), y0 = Math.ceil(room.y * dpr);
-    const w = Math.floor((room.x + room.w) * dpr) - x0, h = Math.floor((room.y + room.h) * dpr) - y0;
+    const w = Math.floor((room.x + room.w) * dpr) - x0;
+    const h = Math.floor((room.y + room.h) * dpr) - y0;
     const scale = Math.min(Math.floor(w / PICTURE_W), Math.floor(h / PICTURE_H));
     let pic;
     if (scale >= 1) {
@@ -59,6 +60,7 @@
   window.addEventListener('orientationchange', fit);
   // A change of the device pixel ratio alone (a zoom, the window moved to another screen) fires
   // no resize in every browser: the ratio of the moment is watched instead.
+  let ratio = window.devicePixelRatio; // the ratio the picture was last fitted at
   function followRatio() {
     if (!window.matchMedia) return;
     const m = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
@@ -74,7 +76,6 @@
   followRatio();
   // Not every browser tells of it even so (an emulated ratio, some zooms): it is also looked at
   // twice a second.
-  let ratio = window.devicePixelRatio;
   setInterval(() => {
     if (window.devicePixelRatio === ratio) return;
     ratio = window.devicePixelRatio;
@@ -122,10 +123,15 @@
   const progressLine = paragraph('', 'small');
   progressLine.id = 'progress';
   function progress() {
-    const kb = (n) => Math.round(n / 1024);
-    if (!wasm || wasm.module || wasm.failed) progressLine.textContent = '';
-    else if (wasm.total) progressLine.textContent = 'Loading the game: ' + Math.min(100, Math.floor(100 * wasm.loaded / wasm.total)) + '% (' + kb(wasm.loaded) + ' of ' + kb(wasm.total) + ' KB)';
-    else progressLine.textContent = 'Loading the game: ' + kb(wasm.loaded) + ' KB';
+    const kb = (n) => Math.round(n / 1024) + ' KB';
+    let text = '';
+    if (wasm && !wasm.module && !wasm.failed) {
+      // A host that compresses the file names the compressed size, which may be passed.
+      const part = wasm.total ? Math.min(100, Math.floor(100 * wasm.loaded / wasm.total)) : -1;
+      text = 'Loading the game: ' + (part >= 0 ? part + '% (' + kb(wasm.loaded) + ' of ' +
+        kb(wasm.total) + ')' : kb(wasm.loaded));
+    }
+    progressLine.textContent = text;
     return progressLine;
   }
 

@@ -35,7 +35,8 @@
   function room(vw, vh) {
     const all = { x: 0, y: 0, w: vw, h: vh };
     if (!shown) return all;
-    const r = vh > vw ? { x: 0, y: 0, w: vw, h: vh - BAND } : { x: PANEL, y: 0, w: vw - 2 * PANEL, h: vh };
+    const r = vh > vw ? { x: 0, y: 0, w: vw, h: vh - BAND }
+      : { x: PANEL, y: 0, w: vw - 2 * PANEL, h: vh };
     const cramped = r.w < 160 || r.h < 120;
     pad.classList.toggle('over', cramped);
     return cramped ? all : r;
@@ -111,6 +112,7 @@
     });
   }
 
+  const LIFTED = ['pointerup', 'pointercancel', 'lostpointercapture']; // a finger's end
   for (const b of buttons) {
     if (b.id === 'pad-fullscreen') continue;
     b.addEventListener('pointerdown', (e) => {
@@ -118,7 +120,7 @@
       b.setPointerCapture(e.pointerId); // a finger that slides off still holds its key
       down(b, e);
     });
-    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) b.addEventListener(type, (e) => up(b, e));
+    for (const type of LIFTED) b.addEventListener(type, (e) => up(b, e));
   }
   // A finger on the picture is Action; a mouse's click there does what it always did (nothing).
   canvas.addEventListener('pointerdown', (e) => {
@@ -127,7 +129,7 @@
     canvas.setPointerCapture(e.pointerId);
     down(canvas, e);
   });
-  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) canvas.addEventListener(type, (e) => up(canvas, e));
+  for (const type of LIFTED) canvas.addEventListener(type, (e) => up(canvas, e));
 
   // The browser's fullscreen needs the player's own tap, so this button asks for it itself; the
   // game follows the change as it follows the browser's own key (page.js).

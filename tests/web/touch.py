@@ -9,7 +9,6 @@ server gone. Each check starts from its own state: its device, its saves, its pa
 SITE is the unpacked zip, SHOTS the web_shots program that tells the harness's screens apart,
 OUT a folder for the pictures of a failure. The status is 1 if any check failed."""
 import http.server
-import json
 import os
 import re
 import shutil
@@ -21,6 +20,7 @@ import time
 import traceback
 
 import chromium
+from selenium.webdriver.common.action_chains import ActionChains
 
 SITE, SHOTS = sys.argv[1:3]
 OUT = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix='panacella-touch-')
@@ -192,7 +192,8 @@ def finger_down(i, x, y):
 
 def finger_up(i):
     x, y = fingers.pop(i)  # a touchEnd names the fingers lifted
-    cdp('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': [{'x': x, 'y': y, 'id': i}]})
+    cdp('Input.dispatchTouchEvent',
+        {'type': 'touchEnd', 'touchPoints': [{'x': x, 'y': y, 'id': i}]})
 
 
 def centre(name):
@@ -234,7 +235,10 @@ req.onsuccess = () => {
   const s = t.objectStore('FILE_DATA');
   if (op === 'read') {
     const g = s.get(path);
-    g.onsuccess = () => { done(g.result ? Array.from(g.result.contents) : null); req.result.close(); };
+    g.onsuccess = () => {
+      done(g.result ? Array.from(g.result.contents) : null);
+      req.result.close();
+    };
   } else if (op === 'clear') {
     s.clear();
     t.oncomplete = () => { done(true); req.result.close(); };
@@ -572,9 +576,6 @@ def crisp(what):
 def _():
     device(1000, 800, 1, False)
     fresh_page(quiet_saves())
-    d.execute_script('window.dispatchEvent(new KeyboardEvent("keydown", {code: "Space", key: " "}))')
-    # A key the player presses (the page's own first-press listener takes it).
-    from selenium.webdriver.common.action_chains import ActionChains
     ActionChains(d).key_down(' ').key_up(' ').perform()
     wait_js('return !!window.panacella', 30, 'the game running')
     ActionChains(d).key_down('\ue00c').perform()  # Escape: to the still menu
@@ -714,7 +715,6 @@ def _():
         d.get(URL)
         wait_js('return document.getElementById("note").innerText.includes("to start")', 30,
                 'the page offline asking for its first press')
-        from selenium.webdriver.common.action_chains import ActionChains
         ActionChains(d).key_down(' ').key_up(' ').perform()
         wait_js('return !!window.panacella', 30, 'the game running offline')
         wait_for(screen('titleMenu'), 20, 'the title offline')
@@ -765,7 +765,6 @@ def _():
         if not [p for p in seen if 0 < p < 100] or 'to start' not in note():
             raise Failure('progress seen: %s; the page says %r' % (sorted(seen), note()))
         asked = Server.wasm_asked
-        from selenium.webdriver.common.action_chains import ActionChains
         t = time.time()
         ActionChains(d).key_down(' ').key_up(' ').perform()
         wait_js('return window.panacella && window.panacella.panacellaState().frames > 0', 10,

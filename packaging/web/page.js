@@ -29,7 +29,7 @@
     const vw = document.documentElement.clientWidth || window.innerWidth;
     const vh = document.documentElement.clientHeight || window.innerHeight;
     const controls = window.panacellaControls;
-    const room = controls ? controls.room(vw, vh) : { x: 0, y: 0, w: vw, h: vh };
+    const room = controls ? controls.room(vw, vh, dpr) : { x: 0, y: 0, w: vw, h: vh };
     const x0 = Math.ceil(room.x * dpr), y0 = Math.ceil(room.y * dpr);
     const w = Math.floor((room.x + room.w) * dpr) - x0;
     const h = Math.floor((room.y + room.h) * dpr) - y0;

@@ -9,11 +9,20 @@
   const canvas = document.getElementById('screen');
   const buttons = Array.from(pad.querySelectorAll('button'));
   const byId = (id) => document.getElementById(id);
-  const DPAD = 58, ACTION = 96, SMALL = 56, GAP = 8; // CSS px; every one at least 44
-  const CLUSTER = 3 * DPAD; // the four-way pad's square
-  // The room the controls take from the window: a band below the picture in portrait, a panel
-  // at each side in landscape (CSS px).
-  const BAND = CLUSTER + 2 * GAP, PANEL = CLUSTER + 2 * GAP;
+  // Sizes in CSS px, every button at least 44: the pad's buttons are 58 unless smaller ones (down
+  // to 48) let the picture be shown a scale larger.
+  const SIZES = [58, 52, 48], GAP = 8;
+  let DPAD, ACTION, SMALL, CLUSTER, BAND, PANEL;
+  function sized(d) {
+    DPAD = d;
+    ACTION = Math.round(d * 1.65);
+    SMALL = d - 2;
+    CLUSTER = 3 * d; // the four-way pad's square
+    // The room the controls take from the window: a band below the picture in portrait, a
+    // panel at each side in landscape.
+    BAND = PANEL = CLUSTER + 2 * GAP;
+  }
+  sized(SIZES[0]);
 
   let shown = false;
   const holders = new Map(); // a button (or the canvas) -> the pointer ids holding it down
@@ -32,11 +41,24 @@
   // What the picture may use of a vw x vh window, and which way the controls sit.
   // A window too small to give both their room (less than half the picture's own size left)
   // gives the picture all of it, and the controls lie over it, faded.
-  function room(vw, vh) {
+  function room(vw, vh, dpr) {
     const all = { x: 0, y: 0, w: vw, h: vh };
     if (!shown) return all;
-    const r = vh > vw ? { x: 0, y: 0, w: vw, h: vh - BAND }
-      : { x: PANEL, y: 0, w: vw - 2 * PANEL, h: vh };
+    const roomAt = (d) => {
+      sized(d);
+      return vh > vw ? { x: 0, y: 0, w: vw, h: vh - BAND }
+        : { x: PANEL, y: 0, w: vw - 2 * PANEL, h: vh };
+    };
+    const scaleIn = (r) => Math.min(Math.floor(r.w * dpr / 320), Math.floor(r.h * dpr / 240));
+    let best = SIZES[0], top = scaleIn(roomAt(best));
+    for (const d of SIZES.slice(1)) {
+      const k = scaleIn(roomAt(d));
+      if (k > top) {
+        best = d;
+        top = k;
+      }
+    }
+    const r = roomAt(best);
     const cramped = r.w < 160 || r.h < 120;
     pad.classList.toggle('over', cramped);
     return cramped ? all : r;

@@ -1,7 +1,7 @@
-/* A fake joystick device for the end-to-end tests, preloaded into the game: the FIFO named by
- * PANACELLA_FAKE_JS answers the joystick ioctls the library's Linux driver asks (the version,
- * 8 axes, 11 buttons, as a common pad), so that the library reads the Linux js_event records the
- * test writes into it as a real device's. Every other ioctl goes to the C library. */
+// A fake joystick device for the end-to-end tests, preloaded into the game: the FIFO named by
+// PANACELLA_FAKE_JS answers the joystick ioctls the library's Linux driver asks (the version,
+// 8 axes, 11 buttons, as a common pad), so that the library reads the Linux js_event records the
+// test writes into it as a real device's. Every other ioctl goes to the C library.
 #include <dlfcn.h>
 #include <linux/joystick.h>
 #include <stdarg.h>
@@ -11,42 +11,40 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-static bool is_fake(int fd)
-{
-   const char *fake = getenv("PANACELLA_FAKE_JS");
-   char link[64], path[4096];
-   ssize_t n;
-   if (!fake || !*fake) return 0;
-   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-   n = readlink(link, path, sizeof path - 1);
-   if (n <= 0) return 0;
-   path[n] = 0;
-   return strcmp(path, fake) == 0;
+static bool isFake(int fd) {
+    const char *fake = getenv("PANACELLA_FAKE_JS");
+    char link[64], path[4096];
+    ssize_t n;
+    if (!fake || !*fake) return false;
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return false;
+    path[n] = 0;
+    return strcmp(path, fake) == 0;
 }
 
-extern "C" int ioctl(int fd, unsigned long request, ...)
-{
-   using Ioctl = int (*)(int, unsigned long, ...);
-   static Ioctl real;
-   va_list ap;
-   void *arg;
-   va_start(ap, request);
-   arg = va_arg(ap, void *);
-   va_end(ap);
-   if (is_fake(fd)) {
-      if (request == JSIOCGVERSION) {
-         *(unsigned int *)arg = JS_VERSION;
-         return 0;
-      }
-      if (request == JSIOCGAXES) {
-         *(char *)arg = 8;
-         return 0;
-      }
-      if (request == JSIOCGBUTTONS) {
-         *(char *)arg = 11;
-         return 0;
-      }
-   }
-   if (!real) real = (Ioctl)dlsym(RTLD_NEXT, "ioctl");
-   return real(fd, request, arg);
+extern "C" int ioctl(int fd, unsigned long request, ...) {
+    using Ioctl = int (*)(int, unsigned long, ...);
+    static Ioctl real;
+    va_list ap;
+    void *arg;
+    va_start(ap, request);
+    arg = va_arg(ap, void *);
+    va_end(ap);
+    if (isFake(fd)) {
+        if (request == JSIOCGVERSION) {
+            *(unsigned int *)arg = JS_VERSION;
+            return false;
+        }
+        if (request == JSIOCGAXES) {
+            *(char *)arg = 8;
+            return false;
+        }
+        if (request == JSIOCGBUTTONS) {
+            *(char *)arg = 11;
+            return false;
+        }
+    }
+    if (!real) real = (Ioctl)dlsym(RTLD_NEXT, "ioctl");
+    return real(fd, request, arg);
 }

@@ -495,7 +495,7 @@ def _():
         raise Failure('after a pinch, double taps, a swipe and a long press: %s' % seen)
 
 
-@check('a game started by a tap plays its music')
+@check('a game started by a tap plays its music; suspended, a later tap resumes it')
 def _():
     device(390, 844, 3, True)
     fresh_page(quiet_saves())
@@ -509,6 +509,16 @@ def _():
     if heard < 0.01 or s['state'] != 'running':
         raise Failure('level %.4f, sound %s' % (heard, s))
     print('  title music after a tap: rms %.3f, %s' % (heard, s))
+    # Suspended by the browser (a call, the page behind another), the sound comes back at the
+    # next tap, here on the background.
+    d.execute_async_script('const done = arguments[0];'
+                           'window.panacella.audioContext.suspend().then(() => done(true))')
+    if state()['audio']['state'] != 'suspended':
+        raise Failure('the sound could not be suspended: %s' % state()['audio'])
+    finger_down(1, 195, 480)
+    finger_up(1)
+    wait_js('return window.panacella.panacellaState().audio.state === "running"', 5,
+            'the sound resumed by a tap')
 
 
 # Compares, inside the page, a screenshot of the picture's place (device pixels) with the game's

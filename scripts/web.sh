@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Panacella for browsers with Debian's emscripten: the game linked against Allegro and
 # DUMB built from the sources of Debian's own packages, with the library's web platform
-# (third_party/allegro/web/) added, and packed as panacella-<version>-web.zip (the page,
-# panacella.js, panacella.wasm, favicon.png). Prints the zip's path as its last line.
+# (third_party/allegro/web/) added, and packed as panacella-<version>-web.zip (the page and its
+# scripts, panacella.js, panacella.wasm, the icons, the manifest and the service worker). Prints
+# the zip's path as its last line.
 #
 #   scripts/web.sh           installs what it lacks (as root, or with sudo), then builds
 #   scripts/web.sh --serve   the same, then serves the page on 127.0.0.1 and prints its address
@@ -120,9 +121,18 @@ pack() {
     rm -rf "$stage" "$zip" && mkdir -p "$stage"
     cp "$out/$1/panacella.js" "$out/$1/panacella.wasm" "$stage/"
     cp "$out/icons/hicolor/32x32/apps/panacella.png" "$stage/favicon.png"
-    for f in index.html page.js; do
-        [ -f "$web/$f" ] && cp "$web/$f" "$stage/"
+    for f in 48 128 256; do
+        cp "$out/icons/hicolor/${f}x$f/apps/panacella.png" "$stage/icon-$f.png"
     done
+    for f in index.html page.js touch.js gamepad.js manifest.webmanifest; do
+        cp "$web/$f" "$stage/"
+    done
+    # The service worker keeps every other file under a name made from all of them, so that a
+    # new build replaces the old copy.
+    local files build
+    files="$(cd "$stage" && ls | tr '\n' ' ' | sed 's/ $//')"
+    build="$(cd "$stage" && cat $files | sha256sum | cut -c1-16)"
+    sed -e "s/@BUILD@/$build/" -e "s/@FILES@/$files/" "$web/sw.js" >"$stage/sw.js"
     (cd "$stage" && cmake -E tar cf "$zip" --format=zip -- *)
     say "$(stat -c %s "$out/$1/panacella.wasm") bytes of wasm, $(stat -c %s "$zip") zipped"
     echo "$zip"

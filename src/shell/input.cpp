@@ -17,6 +17,7 @@
 #include <allegro/internal/aintern.h> // _key[]: the driver's own record of which keys are down
 
 #include "shell/keysys.h"
+#include "shell/pads.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ void initInput() {
     keyboard_ucallback = notePress;
     owned = true;
     clearKeys();
+    initPads();
 }
 
 void readKeys() {
@@ -100,6 +102,7 @@ void readKeys() {
     for (int k = 0; k < KEY_MAX; k++) down[k] = _key[k] != 0;
     for (const auto &s : sameKeys) down[s.actsAs] |= down[s.scancode];
     poll_keyboard();
+    readPads(down); // the pads' buttons held and pressed, as keys
     for (int k = 1; k < KEY_MAX; k++) {
         // The driver queues no press of a modifier key: a modifier's press is its going down.
         if (k >= KEY_MODIFIERS && down[k] && !heldBefore[k]) pressed[k] = 1;

@@ -24,8 +24,8 @@ mkdir "$work/site"
 /usr/bin/python3 -m zipfile -e "$zip" "$work/site"
 fail=0
 files="$(cd "$work/site" && find . -type f | sort | tr '\n' ' ')"
-if [ "$files" != "./favicon.png ./index.html ./page.js ./panacella.js ./panacella.wasm " ]; then
-    echo "FAILED: the zip holds the page, page.js, panacella.js, panacella.wasm and favicon.png, nothing else: $files"
+if [ "$files" != "./favicon.png ./gamepad.js ./icon-128.png ./icon-256.png ./icon-48.png ./index.html ./manifest.webmanifest ./page.js ./panacella.js ./panacella.wasm ./sw.js ./touch.js " ]; then
+    echo "FAILED: the zip holds the page and its scripts (page.js, touch.js, gamepad.js, sw.js), panacella.js, panacella.wasm, favicon.png, the manifest and its icons, nothing else: $files"
     fail=1
 fi
 /usr/bin/python3 -m zipfile -e "${zip%-probes.zip}.zip" "$work/players"
@@ -56,4 +56,6 @@ rm -rf "$shots" && mkdir -p "$shots"
 took "ran the checks"
 /usr/bin/python3 "$here/tests/web/faults.py" "$work/site" "$here/build/web_shots" || fail=1
 took "ran the fault checks"
+/usr/bin/python3 "$here/tests/web/touch.py" "$work/site" "$here/build/web_shots" "$shots" || fail=1
+took "ran the touch, gamepad and offline checks"
 exit "$fail"

@@ -15,12 +15,13 @@ the status is 1 if any failed.
 Each check has a name and the state it starts from (CHECKS below, in the order they run; --list
 prints them with the engines each runs in). The states are made by the steps in STATES: a check
 whose state the one before it left is run at once, any other gets its state made first. So one
-check runs alone, from a fresh browser, with its name:
+check runs alone, from a fresh browser, with its name; after tests/web/run.sh has run once, which
+leaves SITE, REFERENCE and SHOTS in place, from the top folder:
 
-    tests/web/check.py SITE REFERENCE SHOTS --engine firefox reload
+    tests/web/check.py build-web/test-work/site build-web/test-work/menu.rgb build/web_shots \\
+        --engine firefox reload
 
-(tests/web/run.sh, run once, leaves SITE, REFERENCE and SHOTS in place: build-web/test-site,
-build-web/test-menu.rgb, build/web_shots.) With no name, every check of the engine runs."""
+With no name, every check of the engine runs (Chromium when no engine is named)."""
 import argparse
 import base64
 import http.server
@@ -615,15 +616,17 @@ def fullscreen():
     wait_js('return outerWidth === screen.width && outerHeight === screen.height', 10,
             'the browser\'s window at the screen\'s size')
     # The screen (1600x1200) is larger than the window (1000x800): the picture grows.
-    wait_scale(lambda k: k > windowed, 5, 'fullscreen, larger than in the window')
+    full = wait_scale(lambda k: k > windowed, 5, 'fullscreen, larger than in the window')
     wait_for(screen('mainPageOnNewGame'), 5, 'the menu in fullscreen')
+    print('  scale %d in the window, %d in %s' % (windowed, full, 'the page\'s fullscreen' if B.js(
+        'return !!document.fullscreenElement') else 'the browser\'s own fullscreen'))
     f11_to(False, 'the window after a second F11')
     wait_scale(lambda k: k == windowed, 5, 'back in the window, as before')
     wait_for(screen('mainPageOnNewGame'), 5, 'the menu in the window')
 
 
 @check('fullscreen-exit', 'the browser\'s own way out of fullscreen is followed by the game',
-       'menu', SAME, CHROMIUM)
+       'menu', SAME)
 def fullscreen_exit():
     windowed = wait_scale(lambda k: k > 0, 5, 'in the window')
     # Left by the browser itself (its Esc): the game follows, so that its next F11 enters again.

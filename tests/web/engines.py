@@ -89,10 +89,21 @@ class Display:
         if not n:
             raise RuntimeError('Xvfb did not start (see %s)' % self.log.name)
         self.name = ':' + n
+        # A window manager, as a desktop has: a browser's fullscreen asks it for the whole screen.
+        self.wm = subprocess.Popen(['openbox', '--sm-disable'], stdout=self.log, stderr=self.log,
+                                   env=dict(os.environ, DISPLAY=self.name))
+        end = time.time() + 10
+        while subprocess.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True,
+                             env=dict(os.environ, DISPLAY=self.name)).stdout.find('window id') < 0:
+            if time.time() > end or self.wm.poll() is not None:
+                raise RuntimeError('the window manager did not start (see %s)' % self.log.name)
+            time.sleep(0.05)
 
     def stop(self):
-        self.proc.terminate()
-        self.proc.wait()
+        for p in (self.wm, self.proc):
+            p.terminate()
+            p.wait()
         self.log.close()
 
 
@@ -199,6 +210,16 @@ class Firefox(Engine):
         os.makedirs(profile)
         self.b = bidi.Firefox('/usr/bin/firefox-esr', profile, WINDOW[0], WINDOW[1],
                               env=dict(self.env(), HOME=work), prefs=self.PREFS)
+        # A click of the X server's into its blank page, as a player's first click: nothing else
+        # gives its window the focus, not even the window manager, and Firefox refuses fullscreen
+        # to a page that has none. The pages loaded after keep it.
+        subprocess.run(['xdotool', 'mousemove', str(WINDOW[0] // 2), str(WINDOW[1] // 2), 'click',
+                        '1'], env=self.env(), check=True)
+        end = time.time() + 10
+        while not self.js('return document.hasFocus()'):
+            if time.time() > end:
+                raise RuntimeError('Firefox never took the focus')
+            time.sleep(0.05)
 
     def get(self, url):
         self.b.get(url)

@@ -24,9 +24,12 @@ took "packages"
 zip="$("$here/scripts/web.sh" | tail -n 1)"
 took "built $zip ($(stat -c %s "$zip") bytes)"
 
-site="$here/build-web/test-site"
-menu="$here/build-web/test-menu.rgb"
-rm -rf "$site" && mkdir -p "$site"
+# The site and the menu to compare with stay in build-web/test-work after the stage, for one
+# check to be run again alone (check.py says how).
+work="$here/build-web/test-work"
+site="$work/site"
+menu="$work/menu.rgb"
+rm -rf "$work" && mkdir -p "$site"
 /usr/bin/python3 -m zipfile -e "$zip" "$site"
 fail=0
 files="$(cd "$site" && find . -type f | sort | tr '\n' ' ')"
@@ -50,13 +53,22 @@ took "took the Linux build's title menu"
 "$here/tests/web/dumb_node.sh" "$here/build-web" "$here/build" || fail=1
 took "compared the music under Node.js"
 
-# The checks, one browser an engine; each engine's pictures of a failure and console in a folder
-# of its own.
+# The checks, one browser an engine, the three at once: each mostly waits on the game's own
+# pace, and all three together use less than a core. Each engine's output is shown after, in
+# turn; its pictures of a failure and its console are in a folder of its own.
 shots="$here/build-web/test-shots"
-rm -rf "$shots"
-for engine in chromium firefox webkit; do
+rm -rf "$shots" && mkdir -p "$shots"
+engines=(chromium firefox webkit)
+echo "web stage: checks running in ${engines[*]} at once"
+pids=()
+for engine in "${engines[@]}"; do
     /usr/bin/python3 "$here/tests/web/check.py" --engine "$engine" "$site" "$menu" \
-        "$here/build/web_shots" "$shots/$engine" || fail=1
-    took "ran the checks in $engine"
+        "$here/build/web_shots" "$shots/$engine" >"$shots/$engine.log" 2>&1 &
+    pids+=($!)
 done
+for i in "${!engines[@]}"; do
+    wait "${pids[$i]}" || fail=1
+    cat "$shots/${engines[$i]}.log"
+done
+took "ran the checks"
 exit "$fail"

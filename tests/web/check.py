@@ -39,18 +39,15 @@ from selenium.webdriver.common.keys import Keys
 import chromium
 import engines
 
-args = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-args.add_argument('site')
-args.add_argument('reference')
-args.add_argument('shots')
-args.add_argument('out', nargs='?')
+args = argparse.ArgumentParser(
+    description=__doc__.split('\n\n')[0],
+    usage='check.py SITE REFERENCE SHOTS [OUT] [--engine ENGINE] [NAME...] | check.py --list')
 args.add_argument('--engine', choices=engines.NAMES, default='chromium')
 args.add_argument('--list', action='store_true', help='list the checks and their states')
-args.add_argument('names', nargs='*', metavar='NAME', help='only these checks, in this order')
-args = args.parse_args()
-SITE, REFERENCE, SHOTS = args.site, args.reference, args.shots
-OUT = args.out or tempfile.mkdtemp(prefix='panacella-web-')
+args.add_argument('paths', nargs='*', help='SITE REFERENCE SHOTS [OUT], then the checks\' names')
+args = args.parse_intermixed_args()
 ENGINE = args.engine
+SITE = REFERENCE = SHOTS = OUT = None  # set by main()
 FOLDER = '/games/arcade/panacella/'  # a host may put the page in any folder: not at the top
 SAVES_DB, SAVES = '/panacella', '/panacella/'  # the game's IDBFS folder and its database
 
@@ -900,18 +897,27 @@ def run(checks):
 
 
 def main():
-    global B, helper, server, URL
+    global B, helper, server, URL, SITE, REFERENCE, SHOTS, OUT
     mine = [c for c in CHECKS if ENGINE in c[4]]
     if args.list:
         for name, what, starts, leaves, on, _ in CHECKS:
             print('%-15s from %-7s %s [%s]' % (name, starts or 'any', what, ' '.join(on)))
         return 0
-    unknown = [n for n in args.names if n not in {c[0] for c in mine}]
+    if len(args.paths) < 3:
+        print('check.py SITE REFERENCE SHOTS [OUT] [--engine ENGINE] [NAME...]; --list')
+        return 2
+    SITE, REFERENCE, SHOTS = args.paths[:3]
+    names = args.paths[3:]
+    every = {c[0] for c in CHECKS}
+    if names and names[0] not in every:
+        OUT = names.pop(0)
+    OUT = OUT or tempfile.mkdtemp(prefix='panacella-web-')
+    unknown = [n for n in names if n not in {c[0] for c in mine}]
     if unknown:
         print('no such check for %s: %s (--list names them)' % (ENGINE, ' '.join(unknown)))
         return 2
-    if args.names:
-        mine = [c for n in args.names for c in mine if c[0] == n]
+    if names:
+        mine = [c for n in names for c in mine if c[0] == n]
     os.makedirs(OUT, exist_ok=True)
     server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()

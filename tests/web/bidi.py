@@ -6,6 +6,7 @@ import json
 import os
 import re
 import subprocess
+import threading
 import time
 
 import websocket
@@ -22,11 +23,9 @@ def value(v):
         return None
     if t in ('string', 'boolean'):
         return v['value']
-    if t == 'number':
+    if t == 'number':  # NaN, -0, Infinity and -Infinity come as strings
         n = v['value']
-        if isinstance(n, str):  # NaN, -0, Infinity
-            return float(n.replace('-0', '0')) if n != 'NaN' else float('nan')
-        return n
+        return float(n.replace('Infinity', 'inf')) if isinstance(n, str) else n
     if t == 'array':
         return [value(x) for x in v.get('value', [])]
     if t == 'object':
@@ -65,23 +64,19 @@ class Firefox:
              '--width', str(width), '--height', str(height), 'about:blank'],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
         url = None
-        end = time.time() + 60
-        while time.time() < end and url is None:
-            line = self.proc.stderr.readline()
-            if not line and self.proc.poll() is not None:
-                raise BidiError('Firefox ended at start-up (status %s)' % self.proc.returncode)
+        for line in self.proc.stderr:  # it says where its agent listens, first thing
             m = re.search(r'WebDriver BiDi listening on (ws://\S+)', line)
             if m:
                 url = m.group(1)
+                break
         if url is None:
-            raise BidiError('Firefox never said where its remote agent listens')
+            self.proc.kill()
+            raise BidiError('Firefox ended at start-up (status %s)' % self.proc.wait())
         # Its later messages are read away, so that a full pipe never stops it.
-        import threading
         threading.Thread(target=lambda: [None for _ in self.proc.stderr], daemon=True).start()
         # No Origin header: the agent refuses a connection that says it comes from a page.
         self.ws = websocket.create_connection(url + '/session', timeout=60, suppress_origin=True)
         self.next_id = 0
-        self.events = []
         self.command('session.new', {'capabilities': {'alwaysMatch': {'acceptInsecureCerts': True}}})
         tree = self.command('browsingContext.getTree', {})
         self.context = tree['contexts'][0]['context']
@@ -93,12 +88,10 @@ class Firefox:
         self.ws.settimeout(timeout)
         while True:
             m = json.loads(self.ws.recv())
-            if m.get('id') == mine:
+            if m.get('id') == mine:  # events, asked for by no one, are passed over
                 if m.get('type') == 'error' or 'error' in m:
                     raise BidiError('%s: %s: %s' % (method, m.get('error'), m.get('message')))
                 return m['result']
-            if m.get('type') == 'event':
-                self.events.append(m)
 
     def get(self, url):
         self.command('browsingContext.navigate',

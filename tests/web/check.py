@@ -629,7 +629,8 @@ def fullscreen_exit():
     # Left by the browser itself (its Esc): the game follows, so that its next F11 enters again.
     f11_to(True, 'fullscreen')
     B.js('document.exitFullscreen()')
-    wait_js('return !document.fullscreenElement', 10, 'the browser out of fullscreen')
+    # Out once its window is back too: WebKitGTK refuses a new request while it is leaving.
+    wait_js('return !' + FULLSCREEN_JS, 10, 'the browser out of fullscreen')
     ticks = state()['ticks']  # the game takes the news on its next tick
     wait_js('return window.panacella.panacellaState().ticks >= %d' % (ticks + 2), 5,
             'two ticks of the game\'s')

@@ -184,10 +184,14 @@ class WebKit(Selenium):
         from selenium import webdriver
         self.display = Display(work)
         o = webdriver.WebKitGTKOptions()
-        o.binary_location = glob.glob('/usr/lib/*/webkit2gtk-4.1/MiniBrowser')[0]
+        o.binary_location = sorted(glob.glob('/usr/lib/*/webkit*gtk-*/MiniBrowser'))[0]
         o.add_argument('--automation')
         os.environ.update(self.env())  # WebKitWebDriver starts MiniBrowser with its own
-        self.d = webdriver.WebKitGTK(executable_path='/usr/bin/WebKitWebDriver', options=o)
+        try:  # selenium 4.10 and later (Debian 13) take the driver as a service
+            from selenium.webdriver.webkitgtk.service import Service
+            self.d = webdriver.WebKitGTK(service=Service('/usr/bin/WebKitWebDriver'), options=o)
+        except TypeError:  # Debian 12's 4.8 as a path
+            self.d = webdriver.WebKitGTK(executable_path='/usr/bin/WebKitWebDriver', options=o)
         self.d.set_window_size(*WINDOW)
 
 

@@ -628,9 +628,14 @@ def fullscreen_exit():
     windowed = wait_scale(lambda k: k > 0, 5, 'in the window')
     # Left by the browser itself (its Esc): the game follows, so that its next F11 enters again.
     f11_to(True, 'fullscreen')
-    B.js('document.exitFullscreen()')
-    # Out once its window is back too: WebKitGTK refuses a new request while it is leaving.
-    wait_js('return !' + FULLSCREEN_JS, 10, 'the browser out of fullscreen')
+    # Out once the page has heard of it (its own listener of the event was added first, so it has
+    # told the game by the time this one runs) and the window is back: WebKitGTK clears
+    # fullscreenElement before it sends the event, and may send it late under load.
+    B.js('window.panacellaTestOut = false; document.addEventListener("fullscreenchange", () => {'
+         ' if (!document.fullscreenElement) window.panacellaTestOut = true; });'
+         'document.exitFullscreen();')
+    wait_js('return window.panacellaTestOut && !' + FULLSCREEN_JS, 10,
+            'the browser out of fullscreen')
     ticks = state()['ticks']  # the game takes the news on its next tick
     wait_js('return window.panacella.panacellaState().ticks >= %d' % (ticks + 2), 5,
             'two ticks of the game\'s')

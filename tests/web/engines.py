@@ -97,6 +97,7 @@ class Display:
                              stderr=subprocess.DEVNULL, text=True,
                              env=dict(os.environ, DISPLAY=self.name)).stdout.find('window id') < 0:
             if time.time() > end or self.wm.poll() is not None:
+                self.stop()
                 raise RuntimeError('the window manager did not start (see %s)' % self.log.name)
             time.sleep(0.05)
 
@@ -114,6 +115,11 @@ class Engine:
         self.work = work
         self.sound = SoundServer(work)
         self.display = None
+        try:
+            self.launch()
+        except BaseException:  # nothing of ours left running when the browser cannot start
+            Engine.quit(self)
+            raise
 
     def output_level(self, seconds):
         return self.sound.level(seconds)
@@ -166,8 +172,8 @@ class Selenium(Engine):
 class Chromium(Selenium):
     name = 'chromium'
 
-    def __init__(self, work):
-        super().__init__(work)
+    def launch(self):
+        work = self.work
         o = chromium.options(os.path.join(work, 'profile'))
         o.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
         # chromedriver starts the browser with its own environment: the sound server's address
@@ -179,8 +185,8 @@ class Chromium(Selenium):
 class WebKit(Selenium):
     name = 'webkit'
 
-    def __init__(self, work):
-        super().__init__(work)
+    def launch(self):
+        work = self.work
         from selenium import webdriver
         self.display = Display(work)
         o = webdriver.WebKitGTKOptions()
@@ -207,8 +213,8 @@ class Firefox(Engine):
              'browser.safebrowsing.phishing.enabled': False, 'network.captive-portal-service.enabled':
              False, 'network.connectivity-service.enabled': False}
 
-    def __init__(self, work):
-        super().__init__(work)
+    def launch(self):
+        work = self.work
         self.display = Display(work)
         profile = os.path.join(work, 'profile')
         os.makedirs(profile)
@@ -217,13 +223,17 @@ class Firefox(Engine):
         # A click of the X server's into its blank page, as a player's first click: nothing else
         # gives its window the focus, not even the window manager, and Firefox refuses fullscreen
         # to a page that has none. The pages loaded after keep it.
-        subprocess.run(['xdotool', 'mousemove', str(WINDOW[0] // 2), str(WINDOW[1] // 2), 'click',
-                        '1'], env=self.env(), check=True)
-        end = time.time() + 10
-        while not self.js('return document.hasFocus()'):
-            if time.time() > end:
-                raise RuntimeError('Firefox never took the focus')
-            time.sleep(0.05)
+        try:
+            subprocess.run(['xdotool', 'mousemove', str(WINDOW[0] // 2), str(WINDOW[1] // 2),
+                            'click', '1'], env=self.env(), check=True)
+            end = time.time() + 10
+            while not self.js('return document.hasFocus()'):
+                if time.time() > end:
+                    raise RuntimeError('Firefox never took the focus')
+                time.sleep(0.05)
+        except BaseException:
+            self.b.quit()
+            raise
 
     def get(self, url):
         self.b.get(url)

@@ -1,20 +1,32 @@
 #!/usr/bin/python3
 """The web build's end-to-end checks: the page unpacked from the zip, served from a folder of a
-local web server, played in one headless Chromium session driven by selenium, as a player
-would: keys through the browser's own input, the picture read back from the canvas, the sound's
-level measured in the page, the saves in the browser's IndexedDB.
+local web server, played in one session of one browser engine (engines.py: Chromium, Firefox ESR
+or WebKitGTK), as a player would (play.py): keys through the browser's own input, the picture
+read back from the canvas, the sound's level measured in the page and at the output, the saves
+in the browser's IndexedDB.
 
-    check.py SITE REFERENCE SHOTS [OUT]
+    check.py SITE REFERENCE SHOTS [OUT] [--engine chromium|firefox|webkit] [--list] [NAME...]
 
 SITE is the unpacked zip, REFERENCE the Linux build's still title menu (640x480 RGB bytes, as
 web_shots writes it), SHOTS the web_shots program that tells the harness's screens apart, OUT a
-folder for the pictures of a failure. Each check says what it found; the status is 1 if any
-failed."""
+folder for the pictures of a failure and the browser's console. Each check says what it found;
+the status is 1 if any failed.
+
+Each check has a name and the state it starts from (CHECKS below, in the order they run; --list
+prints them with the engines each runs in). The states are made by the steps in STATES: a check
+whose state the one before it left is run at once, any other gets its state made first. So one
+check runs alone, from a fresh browser, with its name; after tests/web/run.sh has run once, which
+leaves SITE, REFERENCE and SHOTS in place, from the top folder:
+
+    tests/web/check.py build-web/test-work/site build-web/test-work/menu.rgb build/web_shots \\
+        --engine firefox reload
+
+With no name, every check of the engine runs (Chromium when no engine is named)."""
+import argparse
 import base64
 import http.server
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,419 +34,120 @@ import threading
 import time
 import traceback
 
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-import chromium
-
-SITE, REFERENCE, SHOTS = sys.argv[1:4]
-OUT = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix='panacella-web-')
-FOLDER = '/games/arcade/panacella/'  # a host may put the page in any folder: not at the top
-SAVES_DB, SAVES = '/panacella', '/panacella/'  # the game's IDBFS folder and its database
-
-# Achievement slots: those the way to the menu and its count earn (no notice slides in), and
-# nine, to which starting the game adds LAUNCHED THE GAME and the tenth's own.
-QUIET = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21]
-NINE = [1, 2, 3, 4, 5, 6, 8, 9, 10]
-ELEVEN = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
-MENU_X, BONUS_X = 90, 48
-
-
-def row_y(k):
-    return 120 + 15 * k
-
-
-def ache_with(slots):
-    return [255 if i in slots else 0 for i in range(30)]
-
-
-class Failure(Exception):
-    pass
-
-
-# ---- the web server: the site below FOLDER, every request noted ----------------------------------
-requests = []  # (path, status)
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = chromium.CONTENT_TYPES
-
-    def __init__(self, *args, **kw):
-        super().__init__(*args, directory=SITE, **kw)
-
-    def translate_path(self, path):
-        bare = path.split('?', 1)[0].split('#', 1)[0]
-        if not bare.startswith(FOLDER):
-            return os.path.join(SITE, '.no-such-file')
-        return super().translate_path('/' + path[len(FOLDER):])
-
-    def send_response(self, code, message=None):
-        requests.append((self.path, code))
-        super().send_response(code, message)
-
-    def end_headers(self):
-        self.send_header('Cache-Control', 'no-store')  # every load is a cold one
-        super().end_headers()
-
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-ORIGIN = 'http://127.0.0.1:%d' % server.server_address[1]
-URL = ORIGIN + FOLDER
-
-# ---- the browser ------------------------------------------------------------------------------
-profile = tempfile.mkdtemp(prefix='panacella-chromium-')
-opts = chromium.options(profile)
-opts.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
-t0 = time.time()
-d = chromium.start(opts)
-print('browser started in %.1f s' % (time.time() - t0))
-browser_urls = []  # every URL the browser asked for, from its network log
-console = []
-
-
-def drain_logs():
-    for e in d.get_log('performance'):
-        m = json.loads(e['message'])['message']
-        if m.get('method') == 'Network.requestWillBeSent':
-            browser_urls.append(m['params']['request']['url'])
-    for e in d.get_log('browser'):
-        console.append(e['message'])
-
-
-# ---- the screens, told apart by the end-to-end harness's own rules ------------------------------
-helper = subprocess.Popen([SHOTS, 'ask'], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-
-def ask(question, *pictures):
-    helper.stdin.write(' '.join([question, *pictures]) + '\n')
-    helper.stdin.flush()
-    answer = helper.stdout.readline().strip()
-    if answer not in ('0', '1'):
-        raise Failure('web_shots cannot answer %s: %r' % (question, answer))
-    return answer == '1'
-
-
-# The canvas as the harness's Shot: 320x240 characters, each 2x2 block of the 640x480 canvas
-# one of the four shades ('1'..'4'), '0' for another colour, '-' for a block of several.
-PICTURE_JS = '''
-const c = document.getElementById('screen');
-if (!c || c.width !== 640 || c.height !== 480) return null;
-const x = c.getContext('2d');
-if (!x) return null;
-const d = x.getImageData(0, 0, 640, 480).data;
-const shades = [[56, 56, 40], [134, 117, 89], [182, 166, 109], [235, 219, 158]];
-const out = [];
-for (let y = 0; y < 240; y++)
-  for (let xx = 0; xx < 320; xx++) {
-    const i = (2 * y * 640 + 2 * xx) * 4;
-    let same = true;
-    for (const j of [i + 4, i + 2560, i + 2564])
-      same = same && d[j] === d[i] && d[j + 1] === d[i + 1] && d[j + 2] === d[i + 2];
-    if (!same) { out.push('-'); continue; }
-    let s = 0;
-    for (let k = 0; k < 4 && !s; k++)
-      if (Math.abs(d[i] - shades[k][0]) <= 3 && Math.abs(d[i + 1] - shades[k][1]) <= 3 &&
-          Math.abs(d[i + 2] - shades[k][2]) <= 3) s = k + 1;
-    out.push(String(s));
-  }
-return out.join('');
-'''
-last = None  # the last picture polled
-
-
-def picture():
-    global last
-    p = d.execute_script(PICTURE_JS)
-    if p:
-        last = p
-    return p
-
-
-def keep(name):
-    """Keeps the last picture (as the harness's shades, a PGM) to look at after a failure."""
-    if not last:
-        return
-    grey = {'1': 40, '2': 110, '3': 170, '4': 235, '0': 255, '-': 0}
-    with open(os.path.join(OUT, name + '.pgm'), 'wb') as f:
-        f.write(b'P5 320 240 255\n' + bytes(grey[c] for c in last))
-
-
-def wait_for(test, seconds=10, what=None):
-    """Polls the canvas until test(picture) holds; a Failure naming what at the deadline."""
-    end = time.time() + seconds
-    while time.time() < end:
-        p = picture()
-        if p and test(p):
-            return p
-        time.sleep(0.03)
-    if what is None:
-        return None
-    keep(what.replace(' ', '-'))
-    raise Failure('never seen: ' + what)
-
-
-def screen(name):
-    return lambda p: ask(name, p)
-
-
-def cursor(x, row):
-    return lambda p: ask('cursor %d %d' % (x, row_y(row)), p)
-
-
-def both(*tests):
-    return lambda p: all(t(p) for t in tests)
-
-
-KEYS = {'Escape': Keys.ESCAPE, 'Return': Keys.RETURN, 'space': Keys.SPACE, 'Up': Keys.ARROW_UP,
-        'Down': Keys.ARROW_DOWN, 'a': 'a', 'F11': Keys.F11}
-
-
-def key_down(k):
-    ActionChains(d).key_down(KEYS[k]).perform()
-
-
-def key_up(k):
-    ActionChains(d).key_up(KEYS[k]).perform()
-
-
-def press(k, test, what, seconds=10):
-    """Holds k until test shows, then lets it go: a key held acts once. Never pressed twice."""
-    key_down(k)
-    try:
-        return wait_for(test, seconds, 'after %s: %s' % (k, what))
-    finally:
-        key_up(k)
-
-
-def press_and_wait(k, taken, result, what, seconds=20):
-    press(k, lambda p: taken(p) or result(p), what + ' begun')
-    return wait_for(result, seconds, what)
-
-
-def move_cursor(x, start, to):
-    while start != to:
-        up = to < start
-        start += -1 if up else 1
-        press('Up' if up else 'Down', cursor(x, start), 'cursor on row %d' % start)
-
-
-def state():
-    return d.execute_script('return window.panacella ? window.panacella.panacellaState() : null')
-
-
-def level(seconds, since_last=False):
-    """The loudest the sound sent was over the next seconds, in windows of an eighth; with
-    since_last the first window also holds what was sent since the level was last read."""
-    if not since_last:
-        state()  # the level is of what was sent since the last asking
-    top = 0
-    for _ in range(max(1, round(seconds * 8))):
-        time.sleep(0.125)
-        top = max(top, state()['audio']['rms'])
-    return top
-
-
-def note():
-    return d.execute_script(
-        'const n = document.getElementById("note"); return n.hidden ? "" : n.innerText')
-
-
-def wait_js(script, seconds, what):
-    v = chromium.poll(d, script, seconds)
-    if not v:
-        raise Failure('never came: ' + what)
-    return v
-
-
-def show_page():
-    """Brings the tab to the front again. Headless Chromium leaves it hidden after another tab
-    took the front or after a freeze, and a hidden page gets no display refresh: the game would
-    never put another picture up, even after a reload."""
-    d.execute_cdp_cmd('Page.bringToFront', {})
-    wait_js('return document.visibilityState === "visible"', 10, 'the page shown again')
-
-
-# ---- the saves, as the browser keeps them ----------------------------------------------------------
-# emscripten's IDBFS: a database named after the mounted folder, one store of entries keyed by
-# path, each {timestamp, mode, contents}.
-IDB_JS = '''
-const done = arguments[arguments.length - 1];
-const [db, op, path, bytes] = arguments;
-const req = indexedDB.open(db, 21);
-req.onupgradeneeded = () => {
-  const s = req.result.createObjectStore('FILE_DATA');
-  s.createIndex('timestamp', 'timestamp', {unique: false});
-};
-req.onerror = () => done('error: ' + req.error);
-req.onsuccess = () => {
-  const t = req.result.transaction(['FILE_DATA'], op === 'read' ? 'readonly' : 'readwrite');
-  const s = t.objectStore('FILE_DATA');
-  if (op === 'read') {
-    const g = s.get(path);
-    g.onsuccess = () => { done(g.result ? Array.from(g.result.contents) : null); req.result.close(); };
-  } else if (op === 'clear') {
-    s.clear();
-    t.oncomplete = () => { done(true); req.result.close(); };
-  } else {
-    s.put({timestamp: new Date(), mode: 33206, contents: new Uint8Array(bytes)}, path);
-    t.oncomplete = () => { done(true); req.result.close(); };
-  }
-};
-'''
-
-
-def saved(name):
-    """The file's bytes as the browser keeps them (the game's file system stores signed ones)."""
-    v = d.execute_async_script(IDB_JS, SAVES_DB, 'read', SAVES + name, None)
-    return None if v is None else [b & 255 for b in v]
-
-
-def reset_saves(files):
-    """Before the game starts: the saves are exactly these files."""
-    d.execute_async_script(IDB_JS, SAVES_DB, 'clear', '', None)
-    for name, data in files.items():
-        d.execute_async_script(IDB_JS, SAVES_DB, 'write', SAVES + name, data)
-
-
-def wait_saved(name, test, seconds, what):
-    end = time.time() + seconds
-    while time.time() < end:
-        v = saved(name)
-        if v is not None and test(v):
-            return v
-        time.sleep(0.2)
-    raise Failure('%s: %s holds %s' % (what, name, saved(name)))
-
-
-# ---- starting the game ------------------------------------------------------------------------------
-def load_page(before_start=None):
-    """Opens the page afresh; it asks for a press. before_start runs before that press."""
-    d.get(URL)
-    wait_js('return document.getElementById("note").innerText.includes("to start")', 20,
-            'the page asking for a first press')
-    # A hidden page gets no display refresh, so the game would never show a picture.
-    wait_js('return document.visibilityState === "visible"', 5, 'the page shown')
-    if before_start:
-        before_start()
-
-
-def start_game(k='space'):
-    """The first press, which starts the game; it is not a game key, and is let go at once."""
-    key_down(k)
-    key_up(k)
-    wait_js('return !!window.panacella', 30, 'the game running after the first press')
-
-
-def skip_to_menu():
-    # ESC skips the title sequence on the first tick the screen takes keys.
-    press('Escape', screen('mainPageOnNewGame'), 'main page on NEW GAME', 20)
-
-
-def open_bonus_page():
-    move_cursor(MENU_X, 0, 1)
-    press('Return', both(screen('bonusPage'), cursor(BONUS_X, 4)), 'bonus page on BACK')
-
-
-def leave_bonus_page():
-    press('Return', both(screen('mainPage'), cursor(MENU_X, 1)), 'main page on BONUS CONTENT')
-    move_cursor(MENU_X, 1, 0)
-
-
-def switch_option_on(item):
-    open_bonus_page()
-    move_cursor(BONUS_X, 4, item)
-    press('Return', both(lambda p: ask('option %d' % item, p), cursor(BONUS_X, item)),
-          'option %d on' % item)
-    move_cursor(BONUS_X, item, 4)
-    leave_bonus_page()
-
-
-def choose_on_title(row, result, what):
-    press_and_wait('Return', lambda p: not ask('cursor %d %d' % (MENU_X, row_y(row)), p),
-                   result, what)
-
-
-def start_mode(row, instructions, what):
-    press('Return', both(screen('modePage'), cursor(MENU_X, 2)), 'mode page on BACK')
-    move_cursor(MENU_X, 2, row)
-    choose_on_title(row, screen(instructions), what)
-
-
-def quit_to_aftermath_and_menu():
-    press('Escape', both(screen('quitWindow'), lambda p: ask('cursor 130 127', p)),
-          'quit window on NO')
-    press('Up', both(screen('quitWindow'), lambda p: ask('cursor 130 142', p)),
-          'YES in the quit window')
-    press_and_wait('Return', lambda p: not ask('cursor 130 142', p), screen('aftermath'),
-                   'Aftermath')
-    wait_for(both(screen('aftermath'), screen('rowsSettled')), 20, 'Aftermath rows settled')
-    press_and_wait('space', lambda p: '1' not in p, screen('mainPageOnNewGame'),
-                   'title menu on NEW GAME')
+import engines
+import play
+from play import (ELEVEN, FOLDER, MENU_X, NINE, QUIET, ache_with, ask, both, browser_urls, console,
+                  cursor, drain_logs, Failure, Handler, keep, key_down, key_up, leave_bonus_page,
+                  level, load_page, move_cursor, note, open_bonus_page, picture, press,
+                  press_and_wait, quit_to_aftermath_and_menu, requests, reset_saves, row_y, saved,
+                  screen, show_page, skip_to_menu, start_game, start_mode, state, switch_option_on,
+                  wait_for, wait_js, wait_saved)
+
+args = argparse.ArgumentParser(
+    description=__doc__.split('\n\n')[0],
+    usage='check.py SITE REFERENCE SHOTS [OUT] [--engine ENGINE] [NAME...] | check.py --list')
+args.add_argument('--engine', choices=engines.NAMES, default='chromium')
+args.add_argument('--list', action='store_true', help='list the checks and their states')
+args.add_argument('paths', nargs='*', help='SITE REFERENCE SHOTS [OUT], then the checks\' names')
+args = args.parse_intermixed_args()
+play.ENGINE = args.engine
+REFERENCE = SHOTS = None  # set by main()
 
 
 # ---- the checks ---------------------------------------------------------------------------------------
-results = []
+# A state is what a check starts from: the game in some place, with some saves. Each is made by
+# its step from the one it names first (None: any, a fresh browser included). A check that leaves
+# the game elsewhere says where (None: somewhere else, unknown); SAME: where it found it.
+ANY, SAME = None, 'same'
+record_before = {}  # the record made in the state 'record': its bytes and the hint showing it
 
 
-def check(name):
-    def run(fn):
-        t = time.time()
-        try:
-            fn()
-            results.append((name, 'passed', time.time() - t))
-        except Exception as e:  # a failure of one check leaves the others to run
-            detail = str(e) if isinstance(e, Failure) else traceback.format_exc()
-            results.append((name, 'FAILED: ' + detail, time.time() - t))
-        print('%-66s %s (%.1f s)' % (name, results[-1][1], results[-1][2]), flush=True)
-        drain_logs()
+def make_title():
+    """The game started afresh on its title sequence, its saves the QUIET achievements."""
+    load_page(lambda: reset_saves({'ache.dat': ache_with(QUIET)}))
+    start_game()
+
+
+def make_record():
+    """A FAITH HEALING chain held a second and let go: the record saved; back on the menu."""
+    start_mode(1, 'fthInstructions', 'faith healing instructions')
+    record_before['none'] = press('space', screen('hintBox'), 'instructions dismissed')
+    key_down('space')
+    try:
+        wait_for(lambda p: not ask('sameClock', p, record_before['none']), 5,
+                 'the chain clock running')
+        time.sleep(1)
+    finally:
+        key_up('space')
+    record_before['bytes'] = wait_saved('max.dat', lambda b: len(b) == 7, 10, 'the chain saved')
+    record_before['ache'] = saved('ache.dat')
+    record_before['shot'] = wait_for(screen('hintBox'), 10, 'the hint after the chain')
+    quit_to_aftermath_and_menu()
+
+
+STATES = {
+    # name: (the state it is made from, its step)
+    'title': (ANY, make_title),  # the title sequence playing, saves QUIET
+    'menu': ('title', skip_to_menu),  # the title menu on NEW GAME, saves QUIET (or more)
+    'record': ('menu', make_record),  # the menu, and a FAITH HEALING record saved in this browser
+}
+# A state that holds another's facts too.
+IMPLIES = {'record': {'record', 'menu'}, 'menu': {'menu'}, 'title': {'title'}}
+
+CHECKS = []  # (name, what it checks, state it starts from, state it leaves, engines, function)
+ALL, CHROMIUM = engines.NAMES, ('chromium',)
+
+
+def check(name, what, starts, leaves, engines_=ALL):
+    def register(fn):
+        CHECKS.append((name, what, starts, leaves, engines_, fn))
         return fn
-    return run
+    return register
 
 
 def start_up_failure(inject, expected):
     """Loads the page with inject run before its scripts; the page says expected."""
-    sid = d.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': inject})
+    sid = play.B.d.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': inject})
     try:
-        d.get(URL)
+        play.B.get(play.URL)
         wait_js('return document.getElementById("note").innerText.includes(%s)'
                 % json.dumps(expected), 20, 'the page saying "%s"' % expected)
     finally:
-        d.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+        play.B.d.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
                           {'identifier': sid['identifier']})
 
 
-@check('without WebAssembly the page says why it cannot start')
-def _():
+@check('no-wasm', 'without WebAssembly the page says why it cannot start', ANY, None, CHROMIUM)
+def no_wasm():
     start_up_failure('delete window.WebAssembly;', 'no WebAssembly')  # sound: faults.py
 
 
-@check('a game that fails to load is told in the page, never a blank canvas')
-def _():
-    d.execute_cdp_cmd('Network.enable', {})
-    d.execute_cdp_cmd('Network.setBlockedURLs', {'urls': ['*panacella.wasm']})
+@check('load-failure', 'a game that fails to load is told in the page, never a blank canvas',
+       ANY, None, CHROMIUM)
+def load_failure():
+    play.B.d.execute_cdp_cmd('Network.enable', {})
+    play.B.d.execute_cdp_cmd('Network.setBlockedURLs', {'urls': ['*panacella.wasm']})
     try:
         load_page()
-        start_press = ActionChains(d).key_down(Keys.SPACE).key_up(Keys.SPACE)
-        start_press.perform()
+        play.B.keys([('down', Keys.SPACE), ('up', Keys.SPACE)])
         wait_js('return document.getElementById("note").innerText.includes("cannot start")', 20,
                 'the page saying the game cannot start')
     finally:
-        d.execute_cdp_cmd('Network.setBlockedURLs', {'urls': []})
+        play.B.d.execute_cdp_cmd('Network.setBlockedURLs', {'urls': []})
     print('  the page says: %r' % note())
 
 
-@check('the page: title, icon, the first press asked for and not taken by the game')
-def _():
+@check('page', 'the page: title, icon, the first press asked for and not taken by the game',
+       ANY, 'title')
+def page():
     load_page(lambda: reset_saves({'ache.dat': ache_with(QUIET)}))
-    title = d.execute_script('return document.title')
-    icon = d.execute_script('return document.querySelector("link[rel=icon]").href')
-    if title != 'Panacella' or icon != URL + 'favicon.png':
+    title = play.B.js('return document.title')
+    icon = play.B.js('return document.querySelector("link[rel=icon]").href')
+    if title != 'Panacella' or icon != play.URL + 'favicon.png':
         raise Failure('title %r, icon %r' % (title, icon))
-    ok = d.execute_async_script(
+    ok = play.B.js_async(
         'const done = arguments[0]; fetch("favicon.png").then(r => r.blob())'
         '.then(b => createImageBitmap(b)).then(i => done([i.width, i.height]), e => done(String(e)))')
     if ok != [32, 32]:
@@ -450,19 +163,25 @@ def _():
         raise Failure('the page still says %r' % note())
 
 
-@check('the title music is heard, its level measured in the page')
-def _():
+@check('music', 'the title music is heard, its level measured in the page and at the output',
+       'title', SAME)
+def music():
     end, heard = time.time() + 20, 0
     while time.time() < end and heard < 0.01:
         heard = max(heard, level(0.25))
     s = state()
     if heard < 0.01:
         raise Failure('level %.4f; sound %s' % (heard, s['audio']))
-    print('  title music: rms %.3f, %s' % (heard, s['audio']))
+    # What the page sent, played by the browser into the sound server's sink.
+    out = play.B.output_level(1)
+    print('  title music: rms %.3f in the page, %.3f at the output; %s' % (heard, out, s['audio']))
+    if out < 0.005:
+        raise Failure('the output heard nothing: rms %.4f' % out)
 
 
-@check('the title menu is the Linux build\'s pixel for pixel, crisp at a whole scale')
-def _():
+@check('menu-pixels', 'the title menu is the Linux build\'s pixel for pixel, crisp at a whole '
+       'scale', 'title', 'menu')
+def menu_pixels():
     skip_to_menu()
     with open(REFERENCE, 'rb') as f:
         ref = f.read()
@@ -471,7 +190,7 @@ def _():
     while time.time() < end:
         if not ask('stillMenu', wait_for(screen('mainPageOnNewGame'), 5, 'main page')):
             continue
-        rgb = base64.b64decode(d.execute_script(
+        rgb = base64.b64decode(play.B.js(
             'const d = document.getElementById("screen").getContext("2d")'
             '.getImageData(0, 0, 640, 480).data; let s = "";'
             'for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);'
@@ -490,7 +209,7 @@ def _():
             len(best), at % 640, at // 640, rgb[3 * at:3 * at + 3].hex(), ref[3 * at:3 * at + 3].hex()))
     # Shown at the largest whole multiple of 320x240 that fits the window, centred,
     # never smoothed.
-    box = d.execute_script(
+    box = play.B.js(
         'const r = document.getElementById("screen").getBoundingClientRect();'
         'return [r.left, r.top, r.width, r.height, innerWidth, innerHeight, devicePixelRatio,'
         ' getComputedStyle(document.getElementById("screen")).imageRendering]')
@@ -501,14 +220,10 @@ def _():
         raise Failure('the canvas shows at %s' % box)
 
 
-def fullscreen_on():
-    return d.execute_script('return !!document.fullscreenElement')
-
-
 def picture_scale():
     """The scale the canvas shows the 320x240 picture at, or 0 unless that is the largest whole
     one that fits the page and the canvas is centred."""
-    left, top, w, h, iw, ih, dpr = d.execute_script(
+    left, top, w, h, iw, ih, dpr = play.B.js(
         'const r = document.getElementById("screen").getBoundingClientRect();'
         'return [r.left, r.top, r.width, r.height, innerWidth, innerHeight, devicePixelRatio]')
     scale = min(iw * dpr // 320, ih * dpr // 240)
@@ -530,28 +245,53 @@ def wait_scale(test, seconds, what):
                   % (what, picture_scale()))
 
 
+# The page fullscreen (the game's F11), or the browser's window at the screen's size (a browser
+# that takes F11 for its own fullscreen, as WebKitGTK's MiniBrowser does).
+FULLSCREEN_JS = ('(!!document.fullscreenElement || '
+                 '(outerWidth === screen.width && outerHeight === screen.height))')
+
+
 def f11_to(on, what):
     key_down('F11')
     try:
-        wait_js('return %s!!document.fullscreenElement' % ('' if on else '!'), 10, what)
+        wait_js('return %s%s' % ('' if on else '!', FULLSCREEN_JS), 10, what)
     finally:
         key_up('F11')
 
 
-@check('F11 shows the game fullscreen and back; the browser\'s own exit is followed')
-def _():
+@check('fullscreen', 'F11 shows the game fullscreen (or the browser\'s own does) and back',
+       'menu', SAME)
+def fullscreen():
     windowed = wait_scale(lambda k: k > 0, 5, 'in the window')
     f11_to(True, 'the browser fullscreen after F11')
     wait_js('return outerWidth === screen.width && outerHeight === screen.height', 10,
             'the browser\'s window at the screen\'s size')
     # The screen (1600x1200) is larger than the window (1000x800): the picture grows.
-    wait_scale(lambda k: k > windowed, 5, 'fullscreen, larger than in the window')
+    full = wait_scale(lambda k: k > windowed, 5, 'fullscreen, larger than in the window')
     wait_for(screen('mainPageOnNewGame'), 5, 'the menu in fullscreen')
+    page_s = play.B.js('return !!document.fullscreenElement')
+    print('  scale %d in the window, %d in %s' % (
+        windowed, full, 'the page\'s fullscreen' if page_s else 'the browser\'s own fullscreen'))
     f11_to(False, 'the window after a second F11')
+    wait_scale(lambda k: k == windowed, 5, 'back in the window, as before')
+    wait_for(screen('mainPageOnNewGame'), 5, 'the menu in the window')
+
+
+@check('fullscreen-exit', 'the browser\'s own way out of fullscreen is followed by the game',
+       'menu', SAME)
+def fullscreen_exit():
+    windowed = wait_scale(lambda k: k > 0, 5, 'in the window')
     # Left by the browser itself (its Esc): the game follows, so that its next F11 enters again.
-    f11_to(True, 'fullscreen again')
-    d.execute_script('document.exitFullscreen()')
-    wait_js('return !document.fullscreenElement', 10, 'the browser out of fullscreen')
+    f11_to(True, 'fullscreen')
+    # Out once the page has heard of it (its own listener of the event was added first, so it has
+    # told the game by the time this one runs) and the window is back: WebKitGTK clears
+    # fullscreenElement before it sends the event, and may send it late under load.
+    play.B.js('window.panacellaTestOut = false;'
+              'document.addEventListener("fullscreenchange", () => {'
+              ' if (!document.fullscreenElement) window.panacellaTestOut = true; });'
+              'document.exitFullscreen();')
+    wait_js('return window.panacellaTestOut && !' + FULLSCREEN_JS, 10,
+            'the browser out of fullscreen')
     ticks = state()['ticks']  # the game takes the news on its next tick
     wait_js('return window.panacella.panacellaState().ticks >= %d' % (ticks + 2), 5,
             'two ticks of the game\'s')
@@ -563,13 +303,14 @@ def _():
 
 def auto_repeat_down():
     """The keydown a held key repeats with (event.repeat set), which WebDriver's keys never send."""
-    d.execute_cdp_cmd('Input.dispatchKeyEvent', {
+    play.B.d.execute_cdp_cmd('Input.dispatchKeyEvent', {
         'type': 'rawKeyDown', 'key': 'ArrowDown', 'code': 'ArrowDown',
         'windowsVirtualKeyCode': 40, 'nativeVirtualKeyCode': 40, 'autoRepeat': True})
 
 
-@check('a held key acts once, its auto-repeats too; taps 5 ms apart are each taken')
-def _():
+@check('held-key', 'a held key acts once, its auto-repeats too; taps 5 ms apart are each taken',
+       'menu', 'menu', CHROMIUM)
+def held_key():
     key_down('Down')
     try:
         wait_for(cursor(MENU_X, 1), 5, 'cursor on row 1')
@@ -583,16 +324,17 @@ def _():
         key_up('Down')
     press('Up', cursor(MENU_X, 0), 'cursor back on NEW GAME')
     # Two taps of DOWN 5 ms apart, inside one tick: the cursor goes two rows.
-    (ActionChains(d).key_down(Keys.ARROW_DOWN).pause(0.005).key_up(Keys.ARROW_DOWN).pause(0.005)
-     .key_down(Keys.ARROW_DOWN).pause(0.005).key_up(Keys.ARROW_DOWN).perform())
+    play.B.keys([('down', Keys.ARROW_DOWN), ('pause', 0.005), ('up', Keys.ARROW_DOWN),
+                 ('pause', 0.005), ('down', Keys.ARROW_DOWN), ('pause', 0.005),
+                 ('up', Keys.ARROW_DOWN)])
     wait_for(cursor(MENU_X, 2), 5, 'cursor two rows down after two taps')
     press('Up', cursor(MENU_X, 1), 'cursor on row 1')
     press('Up', cursor(MENU_X, 0), 'cursor on NEW GAME')
 
 
-@check('HOMEOPATHY played from the title, an effect heard on a key; a fast succussion '
-       'completes the first goal')
-def _():
+@check('homeopathy', 'HOMEOPATHY played from the title, an effect heard on a key; a fast '
+       'succussion completes the first goal', 'menu', 'menu')
+def homeopathy():
     switch_option_on(1)  # FAST SUCCUSSION
     start_mode(0, 'homInstructions', 'homeopathy instructions')
     # The goal's music starts only after the countdown: over the instructions and the quit
@@ -626,11 +368,15 @@ def _():
         raise Failure('no effect heard on UP: %.4f after %.4f' % (effect, silence))
 
 
-record_before = {}
+@check('faith-healing', 'FAITH HEALING played from the title: a chain held and let go is the '
+       'record', 'menu', 'record', ('firefox', 'webkit'))
+def faith_healing():
+    make_record()
 
 
-@check('FAITH HEALING: keys held when the page loses focus are let go; the record is saved')
-def _():
+@check('focus-loss', 'FAITH HEALING: keys held when the page loses focus are let go; the record '
+       'is saved', 'menu', 'record', CHROMIUM)
+def focus_loss():
     start_mode(1, 'fthInstructions', 'faith healing instructions')
     record_before['none'] = press('space', screen('hintBox'), 'instructions dismissed')
     idle = record_before['none']
@@ -642,10 +388,10 @@ def _():
             raise Failure('held: %s' % state()['keys'])
         # Away to another tab, the way headless Chromium takes the focus from a page: it loses
         # the focus (and shows no more) with space still down; then back.
-        home = d.current_window_handle
-        d.switch_to.new_window('tab')
-        d.close()
-        d.switch_to.window(home)
+        home = play.B.d.current_window_handle
+        play.B.d.switch_to.new_window('tab')
+        play.B.d.close()
+        play.B.d.switch_to.window(home)
         show_page()
         rec = wait_saved('max.dat', lambda b: len(b) == 7, 10, 'the chain ended by the focus loss')
         if state()['keys']:
@@ -653,19 +399,20 @@ def _():
     finally:
         key_up('space')
     record_before['bytes'] = rec
+    record_before['ache'] = saved('ache.dat')
     record_before['shot'] = wait_for(screen('hintBox'), 10, 'the hint after the chain')
     quit_to_aftermath_and_menu()
 
 
-@check('a page stalled for 10 s, as a browser stalls a hidden tab, goes on without a burst '
-       'of ticks')
-def _():
+@check('stall', 'a page stalled for 10 s, as a browser stalls a hidden tab, goes on without a '
+       'burst of ticks', 'menu', SAME, CHROMIUM)
+def stall():
     # Headless Chromium runs a tab behind another at full speed: the stall of a hidden tab is
     # had by a script of the page's own that keeps it busy for 10 s, while its clock runs on.
     # (Freezing the page stalls it too, but leaves it hidden for good, reloads included: no
     # picture after. Pausing it in the debugger can leave the driver waiting on it.)
     before = state()
-    d.execute_script('const end = performance.now() + 10000; while (performance.now() < end) {}')
+    play.B.js('const end = performance.now() + 10000; while (performance.now() < end) {}')
     shown = state()
     time.sleep(1)  # the second after, counted
     after = state()
@@ -679,12 +426,13 @@ def _():
         raise Failure('%d ticks in the second after' % (after['ticks'] - shown['ticks']))
 
 
-@check('after a reload: the record and the achievements are read back')
-def _():
+@check('reload', 'after a reload: the record and the achievements are read back', 'record',
+       None)
+def reload():
     load_page()
     start_game()
     skip_to_menu()
-    open_bonus_page()  # opens with ten unlocked, the saved fifteen and more
+    open_bonus_page()  # opens with ten unlocked: the saved ones read back
     leave_bonus_page()
     start_mode(1, 'fthInstructions', 'faith healing instructions')
     shot = press('space', screen('hintBox'), 'instructions dismissed')
@@ -694,13 +442,15 @@ def _():
                                                                    record_before['none']):
         keep('record-after-reload')
         raise Failure('the record shown is not the one saved (%s)' % record_before['bytes'])
+    # All earned before the reload, COMPLETED 10 C POTENCY too when HOMEOPATHY was played.
     ache = saved('ache.dat')
-    if not ache or ache[14] != 255:
-        raise Failure('ache.dat after the reload: %s' % ache)
+    if not ache or ache != record_before['ache']:
+        raise Failure('ache.dat after the reload: %s, before: %s' % (ache, record_before['ache']))
 
 
-@check('achievements saved on the first start are read back after a reload')
-def _():
+@check('first-start', 'achievements saved on the first start are read back after a reload', ANY,
+       'menu')
+def first_start():
     load_page(lambda: reset_saves({'ache.dat': ache_with(NINE)}))
     start_game()
     # LAUNCHED THE GAME makes ten, which earns the tenth's own: eleven saved.
@@ -709,24 +459,25 @@ def _():
     start_game()
     skip_to_menu()
     open_bonus_page()  # opens only with ten unlocked
-
-
-@check('EXIT ends the game; the page says so and starts it again')
-def _():
     leave_bonus_page()
+
+
+@check('exit', 'EXIT ends the game; the page says so and starts it again', 'menu', None)
+def exit_():
     move_cursor(MENU_X, 0, 2)
     key_down('Return')
     key_up('Return')
     wait_js('return document.getElementById("note").innerText.includes("The game has ended")', 20,
             'the page saying the game ended')
-    d.find_element('css selector', '#note button').click()
+    play.B.click('#note button')
     wait_js('return !!window.panacella', 30, 'the game running again')
     wait_for(screen('titleMenu'), 20, 'the title again')
 
 
-@check('two windows playing at once: each keeps what the other earned')
-def _():
-    home = d.current_window_handle
+@check('two-windows', 'two windows playing at once: each keeps what the other earned', ANY, None,
+       CHROMIUM)
+def two_windows():
+    home = play.B.d.current_window_handle
     load_page(lambda: reset_saves({}))
     start_game()
     skip_to_menu()
@@ -734,8 +485,8 @@ def _():
     # A second window beside it earns WAS CLEVER WITH THE BONUS CONTENT MENU ITEM (the item
     # still locked); the first stays shown all the while, so it hears of that save only as
     # another tab's.
-    d.switch_to.new_window('window')
-    other = d.current_window_handle
+    play.B.d.switch_to.new_window('window')
+    other = play.B.d.current_window_handle
     try:
         load_page()
         start_game()
@@ -746,8 +497,8 @@ def _():
         wait_saved('ache.dat', lambda b: len(b) == 30 and b[5] == 255, 10,
                    'the second window\'s achievement saved')
     finally:
-        d.switch_to.window(home)
-    if d.execute_script('return document.visibilityState') != 'visible':
+        play.B.d.switch_to.window(home)
+    if play.B.js('return document.visibilityState') != 'visible':
         raise Failure('the first window was hidden meanwhile')
     # The first, which read the file before the second saved, ends with QUIT THE GAME.
     move_cursor(MENU_X, 0, 2)
@@ -758,33 +509,105 @@ def _():
     ache = saved('ache.dat')
     if not ache or ache[1] != 255 or ache[5] != 255:
         raise Failure('after both saved: %s' % ache)
-    d.switch_to.window(other)
-    d.close()
-    d.switch_to.window(home)
+    play.B.d.switch_to.window(other)
+    play.B.d.close()
+    play.B.d.switch_to.window(home)
     show_page()
 
 
-@check('the page requests nothing but its own files')
-def _():
+@check('requests', 'the page requests nothing but its own files', ANY, SAME)
+def requests_():
     drain_logs()
-    outside = sorted({u for u in browser_urls if not u.startswith(URL) and
+    outside = sorted({u for u in browser_urls if not u.startswith(play.URL) and
                       not u.startswith(('data:', 'blob:', 'about:', 'chrome'))})
     missing = sorted({p for p, code in requests if code >= 400})
     asked = sorted({p for p, _ in requests})
-    print('  files served: %s' % ', '.join(asked))
+    print('  files served: %s%s' % (', '.join(asked), '' if play.ENGINE == 'chromium' else
+                                      ' (what the browser asked of others: Chromium\'s log only)'))
     if outside or missing:
         raise Failure('outside the page\'s folder: %s; not found: %s' % (outside, missing))
 
 
-drain_logs()
-with open(os.path.join(OUT, 'console.log'), 'w') as f:
-    f.write('\n'.join(console))
-d.quit()
-server.shutdown()
-helper.stdin.close()
-helper.wait()
-shutil.rmtree(profile, ignore_errors=True)
-failed = [r for r in results if r[1] != 'passed']
-print('web checks: %d passed, %d failed (console in %s)' % (len(results) - len(failed), len(failed),
-                                                          os.path.join(OUT, 'console.log')))
-sys.exit(1 if failed else 0)
+def reach(want, now):
+    """Makes the state want from the state now (None: unknown), by the steps of STATES."""
+    if want is ANY or want in IMPLIES.get(now, ()):
+        return now
+    made_from, step = STATES[want]
+    reach(made_from, now)
+    print('  (making the state %r)' % want, flush=True)
+    step()
+    return want
+
+
+def run(checks):
+    """Runs the checks in order, each from its state; a failure of one leaves the others to run.
+    Returns the results: (name, what, 'passed' or 'FAILED: why', seconds)."""
+    results, now = [], None
+    for name, what, starts, leaves, _, fn in checks:
+        t = time.time()
+        try:
+            now = reach(starts, now)
+            fn()
+            now = now if leaves == SAME else leaves
+            result = 'passed'
+        except Exception as e:
+            now = None
+            result = 'FAILED: ' + (str(e) if isinstance(e, Failure) else traceback.format_exc())
+        results.append((name, what, result, time.time() - t))
+        print('%-15s %-62s %s (%.1f s)' % (name, what, result, time.time() - t), flush=True)
+        drain_logs()
+    return results
+
+
+def main():
+    global REFERENCE, SHOTS
+    mine = [c for c in CHECKS if play.ENGINE in c[4]]
+    if args.list:
+        for name, what, starts, leaves, on, _ in CHECKS:
+            print('%-15s from %-7s %s [%s]' % (name, starts or 'any', what, ' '.join(on)))
+        return 0
+    if len(args.paths) < 3:
+        print('check.py SITE REFERENCE SHOTS [OUT] [--engine ENGINE] [NAME...]; --list')
+        return 2
+    play.SITE, REFERENCE, SHOTS = args.paths[:3]
+    names = args.paths[3:]
+    every = {c[0] for c in CHECKS}
+    if names and names[0] not in every:
+        play.OUT = names.pop(0)
+    play.OUT = play.OUT or tempfile.mkdtemp(prefix='panacella-web-')
+    unknown = [n for n in names if n not in {c[0] for c in mine}]
+    if unknown:
+        print('no such check for %s: %s (--list names them)' % (play.ENGINE, ' '.join(unknown)))
+        return 2
+    if names:
+        mine = [c for n in names for c in mine if c[0] == n]
+    os.makedirs(play.OUT, exist_ok=True)
+    play.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+    threading.Thread(target=play.server.serve_forever, daemon=True).start()
+    play.URL = 'http://127.0.0.1:%d' % play.server.server_address[1] + FOLDER
+    play.helper = subprocess.Popen([SHOTS, 'ask'], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True)
+    work = tempfile.mkdtemp(prefix='panacella-%s-' % play.ENGINE)
+    t0 = time.time()
+    play.B = engines.start(play.ENGINE, work)
+    print('%s started in %.1f s' % (play.ENGINE, time.time() - t0), flush=True)
+    try:
+        results = run(mine)
+        drain_logs()
+    finally:
+        play.B.quit()
+        play.server.shutdown()
+        play.helper.stdin.close()
+        play.helper.wait()
+        subprocess.run(['rm', '-rf', work])
+    with open(os.path.join(play.OUT, 'console.log'), 'w') as f:
+        f.write('\n'.join(console))
+    failed = [r for r in results if r[2] != 'passed']
+    print('web checks in %s: %d passed, %d failed (console in %s)' % (
+        play.ENGINE, len(results) - len(failed), len(failed),
+        os.path.join(play.OUT, 'console.log')))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

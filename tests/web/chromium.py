@@ -1,7 +1,6 @@
 """Debian's headless Chromium as the web checks and the web benchmark start it, and what a web
 server must say of the site's files for it."""
 import http.server
-import os
 import time
 
 from selenium import webdriver
@@ -23,8 +22,10 @@ def options(profile):
               '--user-data-dir=' + profile, '--window-size=1000,800',
               '--screen-info={1600x1200}']:  # a screen larger than the window, for fullscreen
         o.add_argument(a)
-    if os.geteuid() == 0:  # Chromium's sandbox will not start as root; a user keeps it
-        o.add_argument('--no-sandbox')
+    # No sandbox, for root and for a user alike: it opens only this project's own page, served on
+    # 127.0.0.1. As root Chromium will not start with it; as a user it needs user namespaces,
+    # which a chroot, and many containers and CI runners, refuse, and Chromium then exits at once.
+    o.add_argument('--no-sandbox')
     return o
 
 

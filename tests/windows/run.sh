@@ -105,7 +105,7 @@ done <"$here/tests/windows/shared_tests.txt"
 check "the end-to-end tests under Wine" env PANACELLA_WINDOWS_EXE="$exe" \
     timeout 1800 "$here/build/e2e_windows_tests" --gtest_filter="$filter"
 # Measured, not checked (they depend on how busy the machine is): ticks a second and passes a
-# tick under Wine.
+# tick under Wine (bench/windows_clock.cpp, built into the same program).
 env PANACELLA_WINDOWS_EXE="$exe" timeout 600 "$here/build/e2e_windows_tests" \
     --gtest_filter="WindowsClockMeasure.*" | grep '^measured: ' || echo "not measured"
 timeout 60 wineserver -k 2>/dev/null || true

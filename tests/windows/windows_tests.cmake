@@ -1,7 +1,7 @@
 # The Windows build's end-to-end tests, built and run by tests/windows/run.sh only (./test's
 # Windows stage): the harness of the Linux build's tests starting the program under Wine, some
-# of those tests as they are, and the Windows build's own, which compare it with the binary built
-# here.
+# of those tests as they are, the Windows build's own, which compare it with the binary built
+# here, and the measurement of the clock under Wine (bench/windows_clock.cpp), run apart.
 set(WINDOWS_E2E_SRCS)
 file(GLOB WINDOWS_OWN CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
 # The shared tests are listed, with the filter run.sh gives them, in shared_tests.txt.
@@ -12,6 +12,7 @@ foreach(line IN LISTS shared)
   string(REGEX REPLACE " .*" "" t "${line}")
   list(APPEND WINDOWS_E2E_SRCS ${CMAKE_SOURCE_DIR}/tests/e2e/${t}_e2e_test.cpp)
 endforeach()
+list(APPEND WINDOWS_E2E_SRCS ${CMAKE_SOURCE_DIR}/bench/windows_clock.cpp)
 list(REMOVE_DUPLICATES WINDOWS_E2E_SRCS)
 add_executable(e2e_windows_tests EXCLUDE_FROM_ALL ${WINDOWS_E2E_SRCS} ${WINDOWS_OWN})
 target_link_libraries(e2e_windows_tests PRIVATE e2e_harness GTest::gtest_main)

@@ -17,7 +17,7 @@ int darkest(const Shot &s) {
     return 5;
 }
 
-TEST(PerfE2E, EveryStepOfTheTitlesFadeInReachesTheWindow) {
+TEST(FadeE2E, EveryStepOfTheTitlesFadeInReachesTheWindow) {
     // Ten earned achievements raise an eleventh on the first tick, and its notice holds the first
     // fade-in for two seconds: time enough to be watching the window when the fade begins.
     std::vector<unsigned char> ache(30, 0);

@@ -30,6 +30,11 @@ char savedDown[KEY_MAX];  // the driver's record of keys down, kept across a mod
 char savedKey[KEY_MAX];   // key[] as the screens left it, kept across a mode change
 bool switching = false;   // a mode change is under way: the focus it takes lets no key go
 
+// Keys the screens read as another as well: the number pad's Enter is Enter on every platform.
+// The drivers of X11, Windows and the page all give it a scancode of its own (KEY_ENTER_PAD),
+// which no screen reads; its presses and its holds count as Enter's too.
+const struct { int scancode, actsAs; } sameKeys[] = {{KEY_ENTER_PAD, KEY_ENTER}};
+
 // poll_keyboard() copies the driver's state into any entry of key[] that differs and reports the
 // copy, with 0x80 added when it wrote 0. Both values key[] holds are known, so the copy is undone
 // exactly: what it replaced is the other one.
@@ -43,6 +48,8 @@ void undoCopy(int scancode) {
 int notePress(int ascii, int *scancode) {
     int k = *scancode;
     if (k > 0 && k < KEY_MAX && pressed[k] < 255) pressed[k]++;
+    for (const auto &s : sameKeys)
+        if (k == s.scancode && pressed[s.actsAs] < 255) pressed[s.actsAs]++;
     if (k == KEY_F11) {
         *scancode = 0;
         return 0; // both 0: the library drops it
@@ -91,6 +98,7 @@ void readKeys() {
     // is then seen as a tap now and as held from the next tick on, never as two presses.
     char down[KEY_MAX];
     for (int k = 0; k < KEY_MAX; k++) down[k] = _key[k] != 0;
+    for (const auto &s : sameKeys) down[s.actsAs] |= down[s.scancode];
     poll_keyboard();
     for (int k = 1; k < KEY_MAX; k++) {
         // The driver queues no press of a modifier key: a modifier's press is its going down.

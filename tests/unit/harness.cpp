@@ -106,7 +106,8 @@ const std::map<std::string, int> keyNames = {
 int asciiOf(int k) {
     switch (k) {
     case KEY_SPACE: return ' ';
-    case KEY_ENTER: return '\r';
+    case KEY_ENTER:
+    case KEY_ENTER_PAD: return '\r';
     case KEY_ESC: return 27;
     case KEY_TAB: return '\t';
     case KEY_A: return 'a';

@@ -20,7 +20,8 @@ struct Case {
     // "+K" press, "*K" auto-repeat of the held key, "-K" release, "t" a tick pass that reads the
     // key, "p" a drawn pass between ticks (it polls the keyboard, as keypressed() does).
     const char *events;
-    const char *seen; // per tick pass: 'x' the key read as down, '.' as up
+    const char *seen;            // per tick pass: 'x' the key read as down, '.' as up
+    const char *reads = nullptr; // the key the reader reads; by default the last one named
 };
 
 const Case cases[] = {
@@ -38,6 +39,15 @@ const Case cases[] = {
     {"an unread tap is down for one tick", WATCHES, "+SPACE -SPACE t t", "x."},
     {"a modifier acts once", ACTS, "+LSHIFT t t -LSHIFT t +LSHIFT t", "x..x"},
     {"a held modifier is down until released", WATCHES, "+LSHIFT t t -LSHIFT t", "xx."},
+    // The number pad's Enter is Enter, whatever the platform's driver calls it.
+    {"keypad Enter acts as Enter", ACTS, "+PADENTER t t -PADENTER t +PADENTER t -PADENTER t",
+     "x..x.", "ENTER"},
+    {"a keypad Enter tap between ticks acts as Enter", ACTS, "t +PADENTER -PADENTER t t", ".x.",
+     "ENTER"},
+    {"keypad Enter held is Enter held", WATCHES, "+PADENTER t *PADENTER t -PADENTER t", "xx.",
+     "ENTER"},
+    {"Enter is up once both Enters are", WATCHES, "+ENTER t +PADENTER t -ENTER t -PADENTER t",
+     "xxx.", "ENTER"},
 };
 
 void PrintTo(const Case &c, std::ostream *os) {
@@ -50,7 +60,7 @@ class InputTest : public GameTest, public ::testing::WithParamInterface<Case> {
     std::string run(const Case &c) {
         std::istringstream in(c.events);
         std::string tok, seen;
-        int k = 0;
+        int k = c.reads ? keys.at(c.reads) : 0;
         while (in >> tok) {
             if (tok == "t") {
                 readKeys();
@@ -59,19 +69,23 @@ class InputTest : public GameTest, public ::testing::WithParamInterface<Case> {
             } else if (tok == "p") {
                 keypressed();
             } else {
-                k = keys.at(tok.substr(1));
+                int named = keys.at(tok.substr(1));
+                if (!c.reads) k = named;
                 if (tok[0] == '+')
-                    keyDown(k);
+                    keyDown(named);
                 else if (tok[0] == '*')
-                    repeatKey(k);
+                    repeatKey(named);
                 else
-                    keyUp(k);
+                    keyUp(named);
             }
         }
         return seen;
     }
-    const std::map<std::string, int> keys = {
-        {"DOWN", KEY_DOWN}, {"SPACE", KEY_SPACE}, {"LSHIFT", KEY_LSHIFT}};
+    const std::map<std::string, int> keys = {{"DOWN", KEY_DOWN},
+                                             {"SPACE", KEY_SPACE},
+                                             {"LSHIFT", KEY_LSHIFT},
+                                             {"ENTER", KEY_ENTER},
+                                             {"PADENTER", KEY_ENTER_PAD}};
 };
 
 TEST_P(InputTest, ReadsAsAScreenSeesIt) {

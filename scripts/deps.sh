@@ -14,6 +14,7 @@ if [ "${1:-}" = test ]; then
   # Two more window managers whose own keys (Alt+F4, Alt+Tab) a test presses over the game; the
   # second keeps its settings behind a D-Bus session of its own.
   pkgs+=(icewm xfwm4 dbus-daemon)
+  pkgs+=(x11-xkb-utils) # setxkbmap: a test plays under a Cyrillic keyboard layout
   pkgs+=(libfaketime) # an end-to-end test moves the game's clocks on by half an hour at once
   pkgs+=(googletest libgtest-dev libbenchmark-dev zlib1g-dev xvfb xdotool x11-xserver-utils x11-utils)
   pkgs+=(libxtst-dev) # the latency benchmark presses keys through XTest

@@ -34,6 +34,15 @@ bool switching = false;   // a mode change is under way: the focus it takes lets
 // The drivers of X11, Windows and the page all give it a scancode of its own (KEY_ENTER_PAD),
 // which no screen reads; its presses and its holds count as Enter's too.
 const struct { int scancode, actsAs; } sameKeys[] = {{KEY_ENTER_PAD, KEY_ENTER}};
+// With Num Lock off the number pad's 8, 2, 4 and 6 are its arrows, as their labels say; the
+// drivers name them by their digits whatever Num Lock's state.
+const struct {
+    int scancode, actsAs;
+} padArrows[] = {
+    {KEY_8_PAD, KEY_UP}, {KEY_2_PAD, KEY_DOWN}, {KEY_4_PAD, KEY_LEFT}, {KEY_6_PAD, KEY_RIGHT}};
+bool padArrowsOn() {
+    return !(_key_shifts & KB_NUMLOCK_FLAG);
+}
 
 // poll_keyboard() copies the driver's state into any entry of key[] that differs and reports the
 // copy, with 0x80 added when it wrote 0. Both values key[] holds are known, so the copy is undone
@@ -50,6 +59,8 @@ int notePress(int ascii, int *scancode) {
     if (k > 0 && k < KEY_MAX && pressed[k] < 255) pressed[k]++;
     for (const auto &s : sameKeys)
         if (k == s.scancode && pressed[s.actsAs] < 255) pressed[s.actsAs]++;
+    for (const auto &s : padArrows)
+        if (k == s.scancode && padArrowsOn() && pressed[s.actsAs] < 255) pressed[s.actsAs]++;
     if (k == KEY_F11) {
         *scancode = 0;
         return 0; // both 0: the library drops it
@@ -69,12 +80,18 @@ void focusLeft() {
 }
 
 // The focus back: a key let go while another window had it is let go here too. A key held all the
-// while stays up until its next press.
+// while is down again, as used: the window system's repeats of it, which now come to this window,
+// are repeats, not a press that would act again; it acts on its next press.
 void focusCame() {
     char now[KEY_MAX];
     if (!keysHeld(now)) return;
-    for (int k = 0; k < KEY_MAX; k++)
+    for (int k = 0; k < KEY_MAX; k++) {
         if (!now[k]) _key[k] = 0;
+        if (now[k] && !_key[k]) {
+            _key[k] = -1; // as the driver marks a key down
+            heldBefore[k] = 1;
+        }
+    }
 }
 
 } // namespace
@@ -99,6 +116,7 @@ void readKeys() {
     char down[KEY_MAX];
     for (int k = 0; k < KEY_MAX; k++) down[k] = _key[k] != 0;
     for (const auto &s : sameKeys) down[s.actsAs] |= down[s.scancode];
+    for (const auto &s : padArrows) down[s.actsAs] |= down[s.scancode] && padArrowsOn();
     poll_keyboard();
     for (int k = 1; k < KEY_MAX; k++) {
         // The driver queues no press of a modifier key: a modifier's press is its going down.

@@ -20,5 +20,6 @@ target_link_libraries(e2e_windows_tests PRIVATE warnings)
 target_compile_definitions(e2e_windows_tests PRIVATE PANACELLA_BIN="$<TARGET_FILE:panacella>"
   PANACELLA_WINE_RUN="${CMAKE_SOURCE_DIR}/tests/windows/wine-run.sh"
   PANACELLA_SMALL_FONT="${CMAKE_SOURCE_DIR}/assets/fonts/00-small.font")
-target_link_libraries(e2e_windows_tests PRIVATE X11::X11 ZLIB::ZLIB GTest::gtest GTest::gtest_main)
+target_link_libraries(e2e_windows_tests PRIVATE X11::X11 X11::Xtst ZLIB::ZLIB GTest::gtest
+  GTest::gtest_main)
 add_dependencies(e2e_windows_tests panacella)

@@ -706,6 +706,11 @@ WindowManager::~WindowManager() {
     if (pid > 0) {
         kill(-pid, SIGTERM);
         waitpid(pid, NULL, 0);
+        // What it started (xfwm4 behind its D-Bus session) may take a moment longer, and would
+        // keep the next window manager from managing the screen.
+        auto t0 = Clock::now();
+        while (kill(-pid, 0) == 0 && since(t0) < 10) sleepMs(20);
+        kill(-pid, SIGKILL);
         // Its windows go with it; the next window manager must not find its name left.
         Display *d = xdisplay();
         XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));

@@ -158,6 +158,7 @@ TEST(LinuxDesktopE2E, FullscreenCoversTheMonitorTheWindowIsOn) {
         {"no window manager, F11, left", false, WindowManager::OPENBOX, false, left},
         {"openbox, F11, right", true, WindowManager::OPENBOX, false, right},
         {"openbox, its own fullscreen, right", true, WindowManager::OPENBOX, true, right},
+        {"icewm, F11, right", true, WindowManager::ICEWM, false, right},
     };
     Game::Start start;
     start.screenWidth = W;
@@ -166,7 +167,6 @@ TEST(LinuxDesktopE2E, FullscreenCoversTheMonitorTheWindowIsOn) {
         SCOPED_TRACE(k.what);
         std::unique_ptr<WindowManager> wm;
         useDisplay(W, H);
-        if (k.wm) wm.reset(new WindowManager(k.kind, W, H));
         // Xvfb's one output becomes the left monitor; the right one is part of the screen only.
         ASSERT_EQ(
             runWithDisplay({"xrandr", "--setmonitor", "L", "1920/508x1080/286+0+0", "screen"}), 0);
@@ -178,6 +178,8 @@ TEST(LinuxDesktopE2E, FullscreenCoversTheMonitorTheWindowIsOn) {
                 runWithDisplay({"xrandr", "--delmonitor", "R"});
             }
         } removed;
+        // Started after the monitors are made, as on a desktop: some read them once.
+        if (k.wm) wm.reset(new WindowManager(k.kind, W, H));
         Game g({}, start);
         ASSERT_TRUE(g.waitForWindow()) << g.output();
         Connection c;
@@ -206,67 +208,72 @@ TEST(LinuxDesktopE2E, FullscreenCoversTheMonitorTheWindowIsOn) {
     }
 }
 
-// The window manager's keys over the game, in its window and in fullscreen: Alt+Tab goes to
+// The window manager's keys over the game, in its window or in fullscreen: Alt+Tab goes to
 // another window, and Alt+F4 ends the game as its close button does, saving what it earned.
 // Fullscreen, the window still carries the game's name and class.
+void keysOverTheGame(WindowManager::Kind kind, bool full) {
+    WindowManager wm(kind, BIG_W, BIG_H);
+    ASSERT_TRUE(wm.running());
+    Connection c;
+    Window other = XCreateSimpleWindow(c.d, DefaultRootWindow(c.d), 0, 0, 200, 200, 0, 0, 0);
+    XStoreName(c.d, other, "another program");
+    XMapWindow(c.d, other);
+    XFlush(c.d);
+    struct Gone {
+        Connection &c;
+        Window w;
+        ~Gone() {
+            XDestroyWindow(c.d, w);
+            XFlush(c.d);
+        }
+    } gone{c, other};
+    Game g({}, bigScreen());
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    // Once launched (the fade-in over), so that the quit is the one thing left to save.
+    ASSERT_TRUE(g.waitForFile("ache.dat", [](const Bytes &b) { return b == acheWith({0}); }));
+    g.activate();
+    ASSERT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); }));
+    if (full) {
+        g.key("F11");
+        EXPECT_TRUE(within(10,
+                           [&] {
+                               return placeOf(c.d, g.windowId()) == Place{0, 0, BIG_W, BIG_H};
+                           }))
+            << "fullscreen; the window is " << placeOf(c.d, g.windowId());
+        char *name = NULL;
+        ASSERT_TRUE(XFetchName(c.d, g.windowId(), &name) && name);
+        EXPECT_STREQ(name, "Panacella");
+        XFree(name);
+        XClassHint hint;
+        ASSERT_TRUE(XGetClassHint(c.d, g.windowId(), &hint));
+        EXPECT_STREQ(hint.res_name, "panacella");
+        EXPECT_STREQ(hint.res_class, "Panacella");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        EXPECT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); })) << "its focus";
+    }
+    runWithDisplay({"xdotool", "key", "alt+Tab"});
+    EXPECT_TRUE(within(5, [&] { return focusedIn(c.d, other); }))
+        << "Alt+Tab left the focus with the game";
+    g.activate();
+    EXPECT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); })) << "the focus back";
+    runWithDisplay({"xdotool", "key", "alt+F4"});
+    EXPECT_EQ(g.waitExit(15), 0) << "Alt+F4 did not end the game";
+    Bytes ache = g.file("ache.dat");
+    EXPECT_TRUE(ache.size() == 30 && ache[0] == 255 && ache[1] == 255)
+        << "launched, and quit, saved";
+}
+
 TEST(LinuxDesktopE2E, TheWindowManagersKeysWorkOverTheGame) {
     struct Case {
         const char *what;
         WindowManager::Kind kind;
     };
-    for (const Case &wmCase :
-         {Case{"openbox", WindowManager::OPENBOX}, Case{"i3", WindowManager::I3},
-          Case{"icewm", WindowManager::ICEWM}, Case{"xfwm4", WindowManager::XFWM4}})
+    for (const Case &k : {Case{"openbox", WindowManager::OPENBOX}, Case{"i3", WindowManager::I3},
+                          Case{"icewm", WindowManager::ICEWM}, Case{"xfwm4", WindowManager::XFWM4}})
         for (bool full : {false, true}) {
-            SCOPED_TRACE(std::string(wmCase.what) + (full ? ", fullscreen" : ", in the window"));
-            WindowManager wm(wmCase.kind, BIG_W, BIG_H);
-            ASSERT_TRUE(wm.running());
-            Connection c;
-            Window other =
-                XCreateSimpleWindow(c.d, DefaultRootWindow(c.d), 0, 0, 200, 200, 0, 0, 0);
-            XStoreName(c.d, other, "another program");
-            XMapWindow(c.d, other);
-            XFlush(c.d);
-            Game g({}, bigScreen());
-            ASSERT_TRUE(g.waitForWindow()) << g.output();
-            // Once launched (the fade-in over), so that the quit is the one thing left to save.
-            ASSERT_TRUE(
-                g.waitForFile("ache.dat", [](const Bytes &b) { return b == acheWith({0}); }));
-            g.activate();
-            ASSERT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); }));
-            if (full) {
-                g.key("F11");
-                EXPECT_TRUE(
-                    within(10,
-                           [&] {
-                               return placeOf(c.d, g.windowId()) == Place{0, 0, BIG_W, BIG_H};
-                           }))
-                    << "fullscreen; the window is " << placeOf(c.d, g.windowId());
-                char *name = NULL;
-                ASSERT_TRUE(XFetchName(c.d, g.windowId(), &name) && name);
-                EXPECT_STREQ(name, "Panacella");
-                XFree(name);
-                XClassHint hint;
-                ASSERT_TRUE(XGetClassHint(c.d, g.windowId(), &hint));
-                EXPECT_STREQ(hint.res_name, "panacella");
-                EXPECT_STREQ(hint.res_class, "Panacella");
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-                ASSERT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); }));
-            }
-            runWithDisplay({"xdotool", "key", "alt+Tab"});
-            EXPECT_TRUE(within(5, [&] { return focusedIn(c.d, other); }))
-                << "Alt+Tab left the focus with the game";
-            g.activate();
-            ASSERT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); }))
-                << "the focus back";
-            runWithDisplay({"xdotool", "key", "alt+F4"});
-            EXPECT_EQ(g.waitExit(15), 0) << "Alt+F4 did not end the game";
-            Bytes ache = g.file("ache.dat");
-            EXPECT_TRUE(ache.size() == 30 && ache[0] == 255 && ache[1] == 255)
-                << "launched, and quit, saved";
-            XDestroyWindow(c.d, other);
-            XFlush(c.d);
+            SCOPED_TRACE(std::string(k.what) + (full ? ", fullscreen" : ", in the window"));
+            keysOverTheGame(k.kind, full);
         }
 }
 

@@ -277,6 +277,33 @@ TEST(LinuxDesktopE2E, TheWindowManagersKeysWorkOverTheGame) {
         }
 }
 
+// The window manager ends the fullscreen it shows by itself (its own key for it, a pager): the
+// game goes back to its 640x480 window, as after a second F11, and F11 then shows fullscreen again.
+TEST(LinuxDesktopE2E, TheWindowManagersWayOutOfFullscreenGivesTheWindowBack) {
+    WindowManager wm(BIG_W, BIG_H);
+    ASSERT_TRUE(wm.running());
+    Game g({}, bigScreen());
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    ASSERT_TRUE(skipToMenu(g));
+    Connection c;
+    g.key("F11");
+    ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, mainPage); }, 10))
+        << "fullscreen; the window is " << placeOf(c.d, g.windowId());
+    requestWindowState(g.windowId(), false, "_NET_WM_STATE_FULLSCREEN");
+    EXPECT_TRUE(within(10,
+                       [&] {
+                           Place p = placeOf(c.d, g.windowId());
+                           return p.w == 640 && p.h == 480;
+                       }))
+        << "the window is " << placeOf(c.d, g.windowId());
+    EXPECT_TRUE(g.waitFor(mainPageOnNewGame, 5)) << "the picture whole in the window";
+    g.activate();
+    ASSERT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); }));
+    g.key("F11");
+    EXPECT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, mainPage); }, 10))
+        << "fullscreen again; the window is " << placeOf(c.d, g.windowId());
+}
+
 bool cursorOnRow(const Shot &s, int row) {
     return cursorOnlyOn(s, MAIN_MENU, row) && mainPage(s);
 }

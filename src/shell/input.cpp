@@ -24,11 +24,12 @@ bool owned = false; // initInput() has run; before it key[] is left to whoever w
 // Presses not yet shown. More than one come between two tick passes when the player taps faster
 // than the ticks or a busy machine delays them; each is then shown on a tick of its own.
 unsigned char pressed[KEY_MAX];
-char gap[KEY_MAX];        // 1: the next tick shows the key up, between two queued presses
-char heldBefore[KEY_MAX]; // 1: down at the last tick pass (only modifier keys need it)
-char savedDown[KEY_MAX];  // the driver's record of keys down, kept across a mode change
-char savedKey[KEY_MAX];   // key[] as the screens left it, kept across a mode change
-bool switching = false;   // a mode change is under way: the focus it takes lets no key go
+char gap[KEY_MAX];         // 1: the next tick shows the key up, between two queued presses
+char heldBefore[KEY_MAX];  // 1: down at the last tick pass (only modifier keys need it)
+char savedDown[KEY_MAX];   // the driver's record of keys down, kept across a mode change
+char savedKey[KEY_MAX];    // key[] as the screens left it, kept across a mode change
+bool switching = false;    // a mode change is under way: the focus it takes lets no key go
+char downAtLeave[KEY_MAX]; // 1: down in the driver when the focus last left
 
 // Keys the screens read as another as well: the number pad's Enter is Enter on every platform.
 // The drivers of X11, Windows and the page all give it a scancode of its own (KEY_ENTER_PAD),
@@ -76,21 +77,26 @@ void focusLeft() {
     // down, so that its auto-repeat is dropped as a repeat and not taken for a new press that
     // would switch straight back; restoreHeldKeys() then lets go what is up.
     if (switching) return;
-    for (int k = 0; k < KEY_MAX; k++) _key[k] = 0;
+    for (int k = 0; k < KEY_MAX; k++) {
+        downAtLeave[k] = _key[k] != 0;
+        _key[k] = 0;
+    }
 }
 
 // The focus back: a key let go while another window had it is let go here too. A key held all the
 // while is down again, as used: the window system's repeats of it, which now come to this window,
-// are repeats, not a press that would act again; it acts on its next press.
+// are repeats, not a press that would act again; it acts on its next press. (Only a key down when
+// the focus left: one pressed as the focus comes has its press still to come, and it counts.)
 void focusCame() {
     char now[KEY_MAX];
     if (!keysHeld(now)) return;
     for (int k = 0; k < KEY_MAX; k++) {
         if (!now[k]) _key[k] = 0;
-        if (now[k] && !_key[k]) {
+        if (now[k] && downAtLeave[k] && !_key[k]) {
             _key[k] = -1; // as the driver marks a key down
             heldBefore[k] = 1;
         }
+        downAtLeave[k] = 0;
     }
 }
 

@@ -73,14 +73,15 @@ int notePress(int ascii, int *scancode) {
 // have written 0 into every key they used: such a key would stay down in the driver, and its next
 // press, let go meanwhile in another window, be dropped as a repeat. So every key goes.
 void focusLeft() {
+    // What was down is kept until the focus comes back, through every word of its leaving (the
+    // window system may tell more than one, and the library lets go of some keys itself first:
+    // those key[] shows down).
+    for (int k = 0; k < KEY_MAX; k++) downAtLeave[k] |= _key[k] != 0 || key[k] != 0;
     // A key held through a mode change (F11 itself, held a little long on a busy machine) stays
     // down, so that its auto-repeat is dropped as a repeat and not taken for a new press that
     // would switch straight back; restoreHeldKeys() then lets go what is up.
     if (switching) return;
-    for (int k = 0; k < KEY_MAX; k++) {
-        downAtLeave[k] = _key[k] != 0;
-        _key[k] = 0;
-    }
+    for (int k = 0; k < KEY_MAX; k++) _key[k] = 0;
 }
 
 // The focus back: a key let go while another window had it is let go here too. A key held all the

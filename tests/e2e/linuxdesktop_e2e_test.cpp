@@ -193,6 +193,7 @@ TEST(LinuxDesktopE2E, FullscreenCoversTheMonitorTheWindowIsOn) {
                            }))
             << "the window is at " << placeOf(c.d, g.windowId());
         g.activate();
+        ASSERT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); })) << "its focus";
         ASSERT_TRUE(skipToMenu(g));
         if (k.wmFullscreen)
             requestWindowState(g.windowId(), true, "_NET_WM_STATE_FULLSCREEN");

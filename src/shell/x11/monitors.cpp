@@ -7,7 +7,6 @@
 #include <X11/extensions/Xrandr.h>
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -19,36 +18,49 @@ int overlap(const Area &a, int x, int y, int w, int h) {
     return ow > 0 && oh > 0 ? ow * oh : 0;
 }
 
-std::vector<Area> xineramaHeads(Display *d) {
-    std::vector<Area> heads;
+// At most this many monitors are told apart; a desktop of more has its others ignored. (Fixed
+// arrays: the game links no C++ library.)
+constexpr int MAX_MONITORS = 16;
+struct Monitors {
+    Area at[MAX_MONITORS];
+    int n = 0;
+    void add(const Area &a, bool first = false) {
+        if (n == MAX_MONITORS) return;
+        if (first) {
+            for (int i = n; i > 0; i--) at[i] = at[i - 1];
+            at[0] = a;
+        } else {
+            at[n] = a;
+        }
+        n++;
+    }
+};
+
+Monitors xineramaHeads(Display *d) {
+    Monitors heads;
     int event, error, n = 0;
     if (!XineramaQueryExtension(d, &event, &error) || !XineramaIsActive(d)) return heads;
     XineramaScreenInfo *info = XineramaQueryScreens(d, &n);
     for (int i = 0; info && i < n; i++)
-        heads.push_back({info[i].x_org, info[i].y_org, info[i].width, info[i].height});
+        heads.add({info[i].x_org, info[i].y_org, info[i].width, info[i].height});
     if (info) XFree(info);
     return heads;
 }
 
 // The monitors, the primary one first where RandR names one.
-std::vector<Area> monitors(Display *d, int screen) {
-    std::vector<Area> found;
+Monitors monitors(Display *d, int screen) {
+    Monitors found;
     int event, error, major = 0, minor = 0;
     if (XRRQueryExtension(d, &event, &error) && XRRQueryVersion(d, &major, &minor) &&
         (major > 1 || (major == 1 && minor >= 5))) {
         int n = 0;
         XRRMonitorInfo *info = XRRGetMonitors(d, RootWindow(d, screen), True, &n);
-        for (int i = 0; info && i < n; i++) {
-            Area a = {info[i].x, info[i].y, info[i].width, info[i].height};
-            if (info[i].primary)
-                found.insert(found.begin(), a);
-            else
-                found.push_back(a);
-        }
+        for (int i = 0; info && i < n; i++)
+            found.add({info[i].x, info[i].y, info[i].width, info[i].height}, info[i].primary);
         if (info) XRRFreeMonitors(info);
     }
-    if (found.empty()) found = xineramaHeads(d);
-    if (found.empty()) found.push_back({0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)});
+    if (found.n == 0) found = xineramaHeads(d);
+    if (found.n == 0) found.add({0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)});
     return found;
 }
 
@@ -60,10 +72,11 @@ int stepsOf(int percent) {
 } // namespace
 
 Area monitorAt(Display *d, int screen, int x, int y, int w, int h, int *index) {
-    std::vector<Area> all = monitors(d, screen);
-    const Area *best = &all[0];
+    Monitors all = monitors(d, screen);
+    const Area *best = &all.at[0];
     int bestOverlap = 0;
-    for (const Area &a : all) {
+    for (int i = 0; i < all.n; i++) {
+        const Area &a = all.at[i];
         int cx = x + w / 2, cy = y + h / 2;
         if (cx >= a.x && cx < a.x + a.w && cy >= a.y && cy < a.y + a.h) {
             best = &a;
@@ -76,12 +89,12 @@ Area monitorAt(Display *d, int screen, int x, int y, int w, int h, int *index) {
         }
     }
     if (index) {
-        std::vector<Area> heads = xineramaHeads(d);
+        Monitors heads = xineramaHeads(d);
         *index = -1;
-        for (size_t i = 0; i < heads.size(); i++)
-            if (heads[i].x == best->x && heads[i].y == best->y && heads[i].w == best->w &&
-                heads[i].h == best->h)
-                *index = (int)i;
+        for (int i = 0; i < heads.n; i++)
+            if (heads.at[i].x == best->x && heads.at[i].y == best->y && heads.at[i].w == best->w &&
+                heads.at[i].h == best->h)
+                *index = i;
     }
     return *best;
 }

@@ -60,6 +60,8 @@ package_of_library(libdumb.so libdumb1 PKG_DUMB)
 package_of_library(libaldmb.so libaldmb1 PKG_ALDMB)
 package_of_library(libc.so.6 libc6 PKG_LIBC)
 package_of_library(libX11.so libx11-6 PKG_X11)
+package_of_library(libXrandr.so libxrandr2 PKG_XRANDR)
+package_of_library(libXinerama.so libxinerama1 PKG_XINERAMA)
 configure_file(${PKG_SRC}/copyright.in ${PKG}/copyright @ONLY)
 
 # The package's long description, one paragraph per blank-line-separated block, is also the

@@ -20,7 +20,13 @@ void uninitDesktop();
 // (1280x960 for 640x480 at 200%), and so on, no more than the screen holds; 1 where the system
 // tells no scale. Call after initDesktop().
 int desktopScale(int w, int h);
-// The screen's size now, in pixels, as a fullscreen picture is to fill it; 0 on success.
+// Sets the screen mode as set_gfx_mode does, card GFX_AUTODETECT_WINDOWED (the window, w x h) or
+// GFX_AUTODETECT_FULLSCREEN (w x h as screenSize gave it); 0 on success. Where the library's own
+// fullscreen would take the desktop's keys, or every monitor at once, fullscreen is the window
+// at that size, shown fullscreen on the monitor it stands on.
+int setScreenMode(int card, int w, int h);
+// The screen's size now, in pixels, as a fullscreen picture is to fill it: on a desktop of
+// several monitors, the one the window stands on. 0 on success.
 int screenSize(int *w, int *h);
 // The game's window's size now, as the window manager has made it; 0 on success.
 int windowSize(int *w, int *h);

@@ -22,7 +22,7 @@ constexpr int PIC_W = 320, PIC_H = 240;       // the picture every screen draws,
 constexpr int WINDOW_W = 640, WINDOW_H = 480; // the window: the picture doubled
 
 int realSetMode(int card, int w, int h) {
-    return set_gfx_mode(card, w, h, 0, 0);
+    return setScreenMode(card, w, h);
 }
 int realDesktopSize(int *w, int *h) {
     return screenSize(w, h);

@@ -25,16 +25,26 @@ bool owned = false; // initInput() has run; before it key[] is left to whoever w
 // Presses not yet shown. More than one come between two tick passes when the player taps faster
 // than the ticks or a busy machine delays them; each is then shown on a tick of its own.
 unsigned char pressed[KEY_MAX];
-char gap[KEY_MAX];        // 1: the next tick shows the key up, between two queued presses
-char heldBefore[KEY_MAX]; // 1: down at the last tick pass (only modifier keys need it)
-char savedDown[KEY_MAX];  // the driver's record of keys down, kept across a mode change
-char savedKey[KEY_MAX];   // key[] as the screens left it, kept across a mode change
-bool switching = false;   // a mode change is under way: the focus it takes lets no key go
+char gap[KEY_MAX];         // 1: the next tick shows the key up, between two queued presses
+char heldBefore[KEY_MAX];  // 1: down at the last tick pass (only modifier keys need it)
+char savedDown[KEY_MAX];   // the driver's record of keys down, kept across a mode change
+char savedKey[KEY_MAX];    // key[] as the screens left it, kept across a mode change
+bool switching = false;    // a mode change is under way: the focus it takes lets no key go
+char downAtLeave[KEY_MAX]; // 1: down in the driver when the focus last left
 
 // Keys the screens read as another as well: the number pad's Enter is Enter on every platform.
 // The drivers of X11, Windows and the page all give it a scancode of its own (KEY_ENTER_PAD),
 // which no screen reads; its presses and its holds count as Enter's too.
 const struct { int scancode, actsAs; } sameKeys[] = {{KEY_ENTER_PAD, KEY_ENTER}};
+// With Num Lock off the number pad's 8, 2, 4 and 6 are its arrows, as their labels say; the
+// drivers name them by their digits whatever Num Lock's state.
+const struct {
+    int scancode, actsAs;
+} padArrows[] = {
+    {KEY_8_PAD, KEY_UP}, {KEY_2_PAD, KEY_DOWN}, {KEY_4_PAD, KEY_LEFT}, {KEY_6_PAD, KEY_RIGHT}};
+bool padArrowsOn() {
+    return !(_key_shifts & KB_NUMLOCK_FLAG);
+}
 
 // poll_keyboard() copies the driver's state into any entry of key[] that differs and reports the
 // copy, with 0x80 added when it wrote 0. Both values key[] holds are known, so the copy is undone
@@ -51,6 +61,8 @@ int notePress(int ascii, int *scancode) {
     if (k > 0 && k < KEY_MAX && pressed[k] < 255) pressed[k]++;
     for (const auto &s : sameKeys)
         if (k == s.scancode && pressed[s.actsAs] < 255) pressed[s.actsAs]++;
+    for (const auto &s : padArrows)
+        if (k == s.scancode && padArrowsOn() && pressed[s.actsAs] < 255) pressed[s.actsAs]++;
     if (k == KEY_F11) {
         *scancode = 0;
         return 0; // both 0: the library drops it
@@ -62,6 +74,10 @@ int notePress(int ascii, int *scancode) {
 // have written 0 into every key they used: such a key would stay down in the driver, and its next
 // press, let go meanwhile in another window, be dropped as a repeat. So every key goes.
 void focusLeft() {
+    // What was down is kept until the focus comes back, through every word of its leaving (the
+    // window system may tell more than one, and the library lets go of some keys itself first:
+    // those key[] shows down).
+    for (int k = 0; k < KEY_MAX; k++) downAtLeave[k] |= _key[k] != 0 || key[k] != 0;
     // A key held through a mode change (F11 itself, held a little long on a busy machine) stays
     // down, so that its auto-repeat is dropped as a repeat and not taken for a new press that
     // would switch straight back; restoreHeldKeys() then lets go what is up.
@@ -70,12 +86,20 @@ void focusLeft() {
 }
 
 // The focus back: a key let go while another window had it is let go here too. A key held all the
-// while stays up until its next press.
+// while is down again, as used: the window system's repeats of it, which now come to this window,
+// are repeats, not a press that would act again; it acts on its next press. (Only a key down when
+// the focus left: one pressed as the focus comes has its press still to come, and it counts.)
 void focusCame() {
     char now[KEY_MAX];
     if (!keysHeld(now)) return;
-    for (int k = 0; k < KEY_MAX; k++)
+    for (int k = 0; k < KEY_MAX; k++) {
         if (!now[k]) _key[k] = 0;
+        if (now[k] && downAtLeave[k] && !_key[k]) {
+            _key[k] = -1; // as the driver marks a key down
+            heldBefore[k] = 1;
+        }
+        downAtLeave[k] = 0;
+    }
 }
 
 } // namespace
@@ -101,6 +125,7 @@ void readKeys() {
     char down[KEY_MAX];
     for (int k = 0; k < KEY_MAX; k++) down[k] = _key[k] != 0;
     for (const auto &s : sameKeys) down[s.actsAs] |= down[s.scancode];
+    for (const auto &s : padArrows) down[s.actsAs] |= down[s.scancode] && padArrowsOn();
     poll_keyboard();
     readPads(down); // the pads' buttons held and pressed, as keys
     for (int k = 1; k < KEY_MAX; k++) {

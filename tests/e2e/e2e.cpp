@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -253,6 +254,10 @@ std::string xorgUnavailable(int w, int h) {
     return xvfb->onXorg ? "" : xvfb->xorgFailure;
 }
 
+void useDisplay(int w, int h) {
+    xvfb->ensureSize(w, h);
+}
+
 const std::string &testDisplay() {
     return xvfb->display;
 }
@@ -391,6 +396,9 @@ Game::Game(const Files &files, const Start &start) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("HOME", home.c_str(), 1);
         setenv("DISPLAY", testDisplay().c_str(), 1);
+        // A desktop's scale, where the tests run on one, is no test's unless it asks for it.
+        unsetenv("GDK_SCALE");
+        unsetenv("QT_SCALE_FACTOR");
         for (const std::string &e : start.env) {
             size_t eq = e.find('=');
             if (eq == std::string::npos)
@@ -527,6 +535,29 @@ Shot pictureOf(const std::vector<uint32_t> &pixels) {
     return s.reduced(0, 0, 2);
 }
 
+Shot Game::windowShot() {
+    XWindowAttributes a;
+    if (!window || !XGetWindowAttributes(xdisplay(), window, &a)) return Shot();
+    return grab(window, a.width, a.height);
+}
+
+bool Game::waitForWindowShot(const std::function<bool(const Shot &)> &pred, double seconds) {
+    return poll([this] { return windowShot(); }, pred, seconds);
+}
+
+std::vector<int16_t> Game::sound(size_t from) const {
+    std::vector<unsigned char> raw = slurp(dir.substr(0, dir.size() - 5) + "/sound.raw");
+    std::vector<int16_t> out;
+    for (size_t i = from & ~(size_t)1; i + 1 < raw.size(); i += 2)
+        out.push_back((int16_t)(raw[i] | raw[i + 1] << 8));
+    return out;
+}
+
+void keycodeEvent(int kc, bool down) {
+    XTestFakeKeyEvent(xdisplay(), (unsigned)kc, down, CurrentTime);
+    XFlush(xdisplay());
+}
+
 Shot Game::screenShot() {
     // The screen's size now: on Xorg a test may have changed it.
     Window root;
@@ -607,7 +638,11 @@ void requestWindowState(unsigned long w, bool add, const char *state, const char
                      other ? (long)XInternAtom(d, other, False) : 0);
 }
 
-WindowManager::WindowManager(int screenWidth, int screenHeight, bool tiling) {
+WindowManager::WindowManager(int screenWidth, int screenHeight, bool tiling)
+    : WindowManager(tiling ? I3 : OPENBOX, screenWidth, screenHeight) {}
+
+WindowManager::WindowManager(Kind kind, int screenWidth, int screenHeight) {
+    bool tiling = kind == I3;
     xvfb->ensureSize(screenWidth, screenHeight);
     char tmpl[] = "/tmp/panacella-wm-XXXXXX";
     if (!mkdtemp(tmpl)) return;
@@ -617,7 +652,11 @@ WindowManager::WindowManager(int screenWidth, int screenHeight, bool tiling) {
     if (tiling)
         std::ofstream(i3conf)
             << "# i3 config file (v4)\ndefault_border pixel 0\ndefault_floating_border pixel 0\n"
-               "for_window [class=\".*\"] floating disable\n";
+               "for_window [class=\".*\"] floating disable\n"
+               // Its fullscreen keeps the focus on its workspace: another program is on the
+               // next one.
+               "for_window [title=\"another program\"] move to workspace 2\n"
+               "bindsym Mod1+F4 kill\nbindsym Mod1+Tab workspace next\n";
     pid = fork();
     if (pid == 0) {
         int devnull = open("/dev/null", O_WRONLY);
@@ -625,12 +664,20 @@ WindowManager::WindowManager(int screenWidth, int screenHeight, bool tiling) {
         dup2(devnull, 2);
         setenv("HOME", home.c_str(), 1);
         setenv("DISPLAY", testDisplay().c_str(), 1);
-        if (tiling)
+        setpgid(0, 0);                  // a group of its own: what it starts ends with it
+        setenv("NO_AT_BRIDGE", "1", 1); // no accessibility bus of xfwm4's toolkit's
+        if (kind == I3)
             execlp("i3", "i3", "-c", i3conf.c_str(), (char *)NULL);
+        else if (kind == ICEWM)
+            execlp("icewm", "icewm", (char *)NULL);
+        else if (kind == XFWM4)
+            execlp("dbus-run-session", "dbus-run-session", "--", "xfwm4", "--compositor=off",
+                   "--sm-client-disable", "--replace", (char *)NULL);
         else
             execlp("openbox", "openbox", "--sm-disable", (char *)NULL);
         _exit(127);
     }
+    setpgid(pid, pid); // as the child does: whichever comes first
     // It names itself on the root window early, before it has loaded its theme and fonts and
     // manages any window; a game started in between waits on its window being shown. So it counts
     // as started once it has taken a window of the harness's own into a frame of its own.
@@ -657,8 +704,13 @@ WindowManager::WindowManager(int screenWidth, int screenHeight, bool tiling) {
 
 WindowManager::~WindowManager() {
     if (pid > 0) {
-        kill(pid, SIGTERM);
+        kill(-pid, SIGTERM);
         waitpid(pid, NULL, 0);
+        // What it started (xfwm4 behind its D-Bus session) may take a moment longer, and would
+        // keep the next window manager from managing the screen.
+        auto t0 = Clock::now();
+        while (kill(-pid, 0) == 0 && since(t0) < 10) sleepMs(20);
+        kill(-pid, SIGKILL);
         // Its windows go with it; the next window manager must not find its name left.
         Display *d = xdisplay();
         XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));

@@ -60,6 +60,11 @@ class Game {
     // The whole screen, one value a screen pixel (0 for a colour that is no shade), whatever
     // window shows it; and polling it like waitFor.
     Shot screenShot();
+    // The game's own window as it is, at whatever size, one value a window pixel as screenShot.
+    Shot windowShot();
+    bool waitForWindowShot(const std::function<bool(const Shot &)> &pred, double seconds = 20);
+    // The captured sound from byte offset from on, as 16-bit samples, both channels in turn.
+    std::vector<int16_t> sound(size_t from = 0) const;
     bool waitForScreen(const std::function<bool(const Shot &)> &pred, double seconds = 20);
     // The top-level windows that show, each "NAME WxH+X+Y" ("untitled" for one without a
     // name), joined by ", ". Only the game makes windows on the test display.
@@ -111,9 +116,14 @@ class Game {
 // border or a bar: a lone window fills the screen.
 class WindowManager {
   public:
+    // Others, each with the keys it has on a desktop (Alt+F4 closes, Alt+Tab goes to another
+    // window; i3 is given them): icewm, and xfwm4 in a D-Bus session of its own, without its
+    // compositing.
+    enum Kind { OPENBOX, I3, ICEWM, XFWM4 };
     // On a display of the size given, which the games started meanwhile must ask for too (a
     // display of another size is a new server, without it).
     explicit WindowManager(int screenWidth = 1024, int screenHeight = 768, bool tiling = false);
+    WindowManager(Kind kind, int screenWidth, int screenHeight);
     ~WindowManager();
     bool running() const { return pid > 0; }
 
@@ -133,6 +143,9 @@ class BusyNeighbours {
     std::vector<pid_t> pids;
 };
 
+// Presses (down) or lets go of the key of X keycode kc, whatever the layout gives it, as the
+// keyboard does.
+void keycodeEvent(int kc, bool down);
 // Asks the window manager to give window w the focus, as a click on it would.
 void activateWindow(unsigned long w);
 // Asks the window manager, as a pager or a keyboard shortcut would, to add (or remove) the
@@ -141,6 +154,8 @@ void requestWindowState(unsigned long w, bool add, const char *state, const char
 
 // Runs a command with the test display; returns its exit status.
 int runWithDisplay(const std::vector<std::string> &argv);
+// Has the test display at w x h from now on: a new Xvfb server where it was of another size.
+void useDisplay(int w, int h);
 // The display the harness's Xvfb serves, e.g. ":91".
 const std::string &testDisplay();
 // Puts the test display on Xorg's dummy driver at w x h, for the games started with xorg set;

@@ -18,7 +18,7 @@ TEST(FullscreenE2E, F11OnTheTitleMenuFillsTheScreenAt4xAndGivesTheWindowBack) {
     g.key("F11");
     EXPECT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, mainPage); }))
         << "the main page at 4x, centred in the background shade";
-    EXPECT_EQ(g.shownWindows(), "untitled 1280x1024+0+0");
+    EXPECT_EQ(g.shownWindows(), "Panacella 1280x1024+0+0"); // named, as the window is
 
     // The window comes back where it was; the pointer, which fullscreen put in the middle of
     // the screen, goes back over it, as a window manager's focus would follow, and the key is let
@@ -56,7 +56,7 @@ TEST(FullscreenE2E, F11HeldThroughTheSwitchOnABusyMachineSwitchesOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         g.keyUp("F11");
         ASSERT_TRUE(full) << "never fullscreen; windows shown: " << g.shownWindows();
-        EXPECT_EQ(g.shownWindows(), "untitled 1280x1024+0+0");
+        EXPECT_EQ(g.shownWindows(), "Panacella 1280x1024+0+0"); // named, as the window is
         // Back to the window for the next round, let go there as the other tests do.
         g.keyDown("F11");
         ASSERT_TRUE(g.waitForWindow()) << g.output();

@@ -197,8 +197,8 @@ TEST_F(DesktopTest, AKeyUsedAndLetGoInAnotherWindowActsOnItsNextPress) {
         EXPECT_EQ(k == KEY_DOWN ? menusel : menupage, k == KEY_DOWN ? 2 : 0)
             << "the press after the focus came back was lost";
     }
-    // A key held down while the focus leaves and comes back is let go with the focus, and
-    // acts again only on a press.
+    // A key held down while the focus leaves and comes back acts again only on a new press: the
+    // display's repeats of it that come with the focus are no press.
     openPageOn(0, 0);
     keyDown(KEY_DOWN);
     ticks(2);
@@ -208,8 +208,12 @@ TEST_F(DesktopTest, AKeyUsedAndLetGoInAnotherWindowActsOnItsNextPress) {
     ticks(2);
     repeatKey(KEY_DOWN);
     ticks(2);
-    EXPECT_EQ(menusel, 2) << "a held key's repeat counts as a press once the focus is back";
+    EXPECT_EQ(menusel, 1) << "a held key's repeat counted as a press once the focus was back";
     keyUp(KEY_DOWN);
+    ticks(1);
+    tap(KEY_DOWN);
+    ticks(1);
+    EXPECT_EQ(menusel, 2) << "the press after the hold was lost";
 }
 
 // F11's own switch takes the focus from the window for a moment, and F11 let go meanwhile has its

@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include <allegro/internal/aintern.h> // _key_shifts: the driver's Num Lock
+
 #include "shell/input.h"
 
 namespace {
@@ -18,7 +20,8 @@ struct Case {
     const char *name;
     Reader reader;
     // "+K" press, "*K" auto-repeat of the held key, "-K" release, "t" a tick pass that reads the
-    // key, "p" a drawn pass between ticks (it polls the keyboard, as keypressed() does).
+    // key, "p" a drawn pass between ticks (it polls the keyboard, as keypressed() does), "o" and
+    // "i" the window's focus going and coming back, "n" Num Lock pressed (it starts off).
     const char *events;
     const char *seen;            // per tick pass: 'x' the key read as down, '.' as up
     const char *reads = nullptr; // the key the reader reads; by default the last one named
@@ -48,6 +51,15 @@ const Case cases[] = {
      "ENTER"},
     {"Enter is up once both Enters are", WATCHES, "+ENTER t +PADENTER t -ENTER t -PADENTER t",
      "xxx.", "ENTER"},
+    // Another window had the focus meanwhile: the repeats that follow it back are no press.
+    {"a key held across a focus change does not act again", ACTS,
+     "+DOWN t o t i *DOWN t *DOWN t -DOWN t +DOWN t", "x....x"},
+    // The number pad's arrows are arrows while Num Lock is off, and digits while it is on.
+    {"the keypad's 2 acts as Down with Num Lock off", ACTS, "+PAD2 t t -PAD2 t +PAD2 t", "x..x",
+     "DOWN"},
+    {"the keypad's 8 held is Up held with Num Lock off", WATCHES, "+PAD8 t *PAD8 t -PAD8 t", "xx.",
+     "UP"},
+    {"the keypad's 2 is no arrow with Num Lock on", ACTS, "n +PAD2 t -PAD2 t", "..", "DOWN"},
 };
 
 void PrintTo(const Case &c, std::ostream *os) {
@@ -61,6 +73,7 @@ class InputTest : public GameTest, public ::testing::WithParamInterface<Case> {
         std::istringstream in(c.events);
         std::string tok, seen;
         int k = c.reads ? keys.at(c.reads) : 0;
+        _key_shifts = 0;
         while (in >> tok) {
             if (tok == "t") {
                 readKeys();
@@ -68,6 +81,12 @@ class InputTest : public GameTest, public ::testing::WithParamInterface<Case> {
                 if (c.reader == ACTS) key[k] = 0;
             } else if (tok == "p") {
                 keypressed();
+            } else if (tok == "o") {
+                focusOut();
+            } else if (tok == "i") {
+                focusIn();
+            } else if (tok == "n") {
+                _key_shifts ^= KB_NUMLOCK_FLAG;
             } else {
                 int named = keys.at(tok.substr(1));
                 if (!c.reads) k = named;
@@ -81,11 +100,10 @@ class InputTest : public GameTest, public ::testing::WithParamInterface<Case> {
         }
         return seen;
     }
-    const std::map<std::string, int> keys = {{"DOWN", KEY_DOWN},
-                                             {"SPACE", KEY_SPACE},
-                                             {"LSHIFT", KEY_LSHIFT},
-                                             {"ENTER", KEY_ENTER},
-                                             {"PADENTER", KEY_ENTER_PAD}};
+    const std::map<std::string, int> keys = {{"DOWN", KEY_DOWN},          {"SPACE", KEY_SPACE},
+                                             {"LSHIFT", KEY_LSHIFT},      {"ENTER", KEY_ENTER},
+                                             {"PADENTER", KEY_ENTER_PAD}, {"UP", KEY_UP},
+                                             {"PAD2", KEY_2_PAD},         {"PAD8", KEY_8_PAD}};
 };
 
 TEST_P(InputTest, ReadsAsAScreenSeesIt) {

@@ -62,6 +62,11 @@ int desktopScale(int, int) {
     return 1;
 }
 
+// The library's own modes serve as they are.
+int setScreenMode(int card, int w, int h) {
+    return set_gfx_mode(card, w, h, 0, 0);
+}
+
 // The browser's fullscreen is the same mode as the window (the library answers 640x480).
 int screenSize(int *w, int *h) {
     return get_desktop_resolution(w, h);

@@ -79,6 +79,11 @@ int desktopScale(int w, int h) {
     return scale < 1 ? 1 : scale;
 }
 
+// The library's own modes serve as they are.
+int setScreenMode(int card, int w, int h) {
+    return set_gfx_mode(card, w, h, 0, 0);
+}
+
 // Windows answers from the display's mode as it is now.
 int screenSize(int *w, int *h) {
     return get_desktop_resolution(w, h);

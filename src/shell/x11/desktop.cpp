@@ -1,5 +1,7 @@
-// The game's window among a desktop's other programs, on X: its class, process id and icon, a
-// window manager's fullscreen followed, and X errors that end the game instead of the program.
+// The game's window among a desktop's other programs, on X: its class, process id and icon, its
+// size at the desktop's scale, fullscreen on the monitor it stands on (a window the window manager
+// shows fullscreen, the desktop's keys left to it), a window manager's fullscreen followed, and X
+// errors that end the game instead of the program.
 #include "shell/desktop.h"
 
 #include <allegro.h>
@@ -8,13 +10,16 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "shell/icons.h"
+#include "shell/x11/monitors.h"
 
 namespace {
 
@@ -30,9 +35,16 @@ Display *watch = NULL;
 Window managed = None;
 Atom netWmState = None, stateFullscreen = None;
 bool stateChanged = false;
-bool resized = false;     // the root window, the whole screen, changed its size
-bool reshaped = false;    // the window manager moved or resized the game's window
-bool forgetState = false; // the state that was followed is to go once the window is hidden
+bool resized = false;  // the root window, the whole screen, changed its size
+bool reshaped = false; // the window manager moved or resized the game's window
+bool full = false;     // the window is shown fullscreen, at its monitor's size
+bool seenFull = false; // since then, the window manager has said so in the window's state
+
+// The library hides the window and shows it again at every mode change. A window manager reads
+// the window's state when it is shown, so what it is to be is written in between, on the
+// library's own connection, where it is sure to come before the window is shown again.
+enum { STATE_KEPT, STATE_FULLSCREEN, STATE_NONE } stateWhileHidden = STATE_KEPT;
+void (*libraryDefaults)() = NULL; // the library's own setting of the window's name and hints
 
 // Xlib's default handlers end the program from inside a call the library makes with its lock
 // held; the shutdown that follows then waits on that lock for ever. A window that another
@@ -118,6 +130,98 @@ bool wmFullscreen() {
     return full;
 }
 
+// Called by the library with its lock held, after it hid the window at a mode change (and at
+// other moments, when nothing is asked).
+void setWindowDefaults() {
+    libraryDefaults();
+    if (stateWhileHidden == STATE_KEPT || _xwin.wm_window == None) return;
+    Display *d = _xwin.display;
+    Atom state = atom(d, "_NET_WM_STATE");
+    if (stateWhileHidden == STATE_FULLSCREEN) {
+        long value = (long)atom(d, "_NET_WM_STATE_FULLSCREEN");
+        XChangeProperty(d, _xwin.wm_window, state, XA_ATOM, 32, PropModeReplace,
+                        (unsigned char *)&value, 1);
+    } else {
+        XDeleteProperty(d, _xwin.wm_window, state);
+    }
+    stateWhileHidden = STATE_KEPT;
+}
+
+// A window manager runs: the root window names the window it keeps for that, which exists.
+bool windowManaged() {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *v = NULL;
+    Window check = None;
+    if (XGetWindowProperty(watch, DefaultRootWindow(watch), atom(watch, "_NET_SUPPORTING_WM_CHECK"),
+                           0, 1, False, XA_WINDOW, &type, &format, &n, &after, &v) == Success &&
+        v && n == 1)
+        check = (Window) * (const long *)v;
+    if (v) XFree(v);
+    XWindowAttributes a;
+    return check != None && XGetWindowAttributes(watch, check, &a);
+}
+
+// The window manager says it knows the hint named.
+bool supported(const char *name) {
+    Atom type, wanted = atom(watch, name);
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *v = NULL;
+    bool found = false;
+    if (XGetWindowProperty(watch, DefaultRootWindow(watch), atom(watch, "_NET_SUPPORTED"), 0, 4096,
+                           False, XA_ATOM, &type, &format, &n, &after, &v) == Success &&
+        v && format == 32)
+        for (unsigned long i = 0; i < n && !found; i++)
+            found = (Atom)((const long *)v)[i] == wanted;
+    if (v) XFree(v);
+    return found;
+}
+
+// A request to the window manager about the game's window, as EWMH has clients send them.
+void askWindowManager(const char *message, long l0, long l1, long l2 = 0, long l3 = 0,
+                      long l4 = 0) {
+    XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = managed;
+    ev.xclient.message_type = atom(watch, message);
+    ev.xclient.format = 32;
+    long l[5] = {l0, l1, l2, l3, l4};
+    for (int i = 0; i < 5; i++) ev.xclient.data.l[i] = l[i];
+    XSendEvent(watch, DefaultRootWindow(watch), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+}
+
+// The monitor the game's window stands on now; index as monitorAt gives it.
+Area windowMonitor(int *index = NULL) {
+    Window root = DefaultRootWindow(watch), child;
+    int x = 0, y = 0;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(watch, managed, &a)) a.width = a.height = 1;
+    XTranslateCoordinates(watch, managed, root, 0, 0, &x, &y, &child);
+    return monitorAt(watch, DefaultScreen(watch), x, y, a.width, a.height, index);
+}
+
+// The window, just shown at the monitor's size, is placed on it: where no window manager runs
+// that is fullscreen already, and it takes the keyboard, as no one else gives it; a window manager
+// shows fullscreen a window on the monitor it stands on, or on the one the game names where it
+// knows how. Nothing is grabbed: the window manager's own keys (Alt+F4, Alt+Tab) stay its own.
+void showFullscreen(const Area &m, int index) {
+    XMoveWindow(watch, managed, m.x, m.y);
+    if (windowManaged()) {
+        const long fromApplication = 1;
+        if (index >= 0 && supported("_NET_WM_FULLSCREEN_MONITORS"))
+            askWindowManager("_NET_WM_FULLSCREEN_MONITORS", index, index, index, index,
+                             fromApplication);
+        askWindowManager("_NET_WM_STATE", 1, (long)stateFullscreen, 0, fromApplication);
+    } else {
+        XRaiseWindow(watch, managed);
+        XSetInputFocus(watch, managed, RevertToPointerRoot, CurrentTime);
+    }
+    XFlush(watch);
+}
 } // namespace
 
 void initDesktop(void (*save)()) {
@@ -137,6 +241,10 @@ void initDesktop(void (*save)()) {
     setProcess(d, managed);
     setIcon(d, managed);
     XFlush(d);
+    if (!libraryDefaults) {
+        libraryDefaults = _xwin_window_defaultor;
+        _xwin_window_defaultor = setWindowDefaults;
+    }
     XUNLOCK();
 
     watch = XOpenDisplay(DisplayString(_xwin.display));
@@ -163,13 +271,6 @@ int desktopStep() {
                 gone = 1;
             } else if (ev.type == PropertyNotify && ev.xproperty.atom == netWmState) {
                 stateChanged = true;
-            } else if (ev.type == UnmapNotify && ev.xunmap.window == managed && forgetState) {
-                // The game shows fullscreen on a window of its own; this one, hidden meanwhile,
-                // is to come back as a plain window, and a state left on it would be taken up
-                // again when it is shown.
-                XDeleteProperty(watch, managed, netWmState);
-                XFlush(watch);
-                forgetState = false;
             }
         }
     }
@@ -178,35 +279,66 @@ int desktopStep() {
     resized = reshaped = false;
     if (!stateChanged) return asked;
     stateChanged = false;
-    if (!wmFullscreen()) return asked;
-    forgetState = true;
-    return asked | DESKTOP_FULLSCREEN;
+    // The state as it is now, not as each change had it: a mode change hides the window and
+    // shows it again, and the window manager's word on the window it hid comes after.
+    bool wmFull = wmFullscreen();
+    if (!full) return asked | (wmFull ? DESKTOP_FULLSCREEN : 0);
+    if (wmFull) {
+        seenFull = true;
+    } else if (seenFull) {
+        // The window manager ended the fullscreen it showed (its own key for it, say): the game
+        // goes back to its window, as after a second F11.
+        seenFull = false;
+        asked |= DESKTOP_WINDOWED;
+    }
+    return asked;
 }
 
 int desktopGone() {
     return gone;
 }
 
-// Asked of the server each time: Xlib's record of the screen's size is made when the connection
-// opens and follows a RandR change only in a client that listens for it, which the library does
-// not. Its fullscreen window takes its size from that record, which is brought up to date here.
+int setScreenMode(int card, int w, int h) {
+    if (!watch || managed == None || gone) return set_gfx_mode(card, w, h, 0, 0);
+    // The library's own fullscreen stands over the window manager, without the game's name, on
+    // every monitor at once, and takes the keyboard and the pointer: the desktop's keys would be
+    // dead. Fullscreen is a window of the monitor's size instead, which the window manager shows.
+    bool toFull = card == GFX_AUTODETECT_FULLSCREEN, wasFull = full;
+    int index = -1;
+    Area m = {0, 0, w, h};
+    if (toFull) m = windowMonitor(&index);
+    stateWhileHidden = toFull ? STATE_FULLSCREEN : wasFull ? STATE_NONE : STATE_KEPT;
+    full = seenFull = false;
+    int result = set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0);
+    stateWhileHidden = STATE_KEPT;
+    if (result != 0) return result;
+    if (toFull) {
+        full = true;
+        showFullscreen(m, index);
+    } else if (wasFull) {
+        // A window manager that kept the state through the change is told plainly.
+        askWindowManager("_NET_WM_STATE", 0, (long)stateFullscreen, 0, 1);
+        XFlush(watch);
+    }
+    return 0;
+}
+
+// The size of the monitor the window stands on, as a fullscreen picture is to fill it.
 int screenSize(int *w, int *h) {
-    if (!_xwin.display) return get_desktop_resolution(w, h);
-    XLOCK();
-    Display *d = _xwin.display;
+    if (!watch || managed == None) return get_desktop_resolution(w, h);
+    // Xlib's record of the screen's size is made when the connection opens and follows a RandR
+    // change only in a client that listens for it: it is brought up to date here, where a
+    // desktop without monitors to tell is one monitor of that size.
     Window root;
     int x, y;
     unsigned int rw = 0, rh = 0, border, depth;
-    Status ok =
-        XGetGeometry(d, RootWindow(d, _xwin.screen), &root, &x, &y, &rw, &rh, &border, &depth);
-    if (ok) {
-        ScreenOfDisplay(d, _xwin.screen)->width = (int)rw;
-        ScreenOfDisplay(d, _xwin.screen)->height = (int)rh;
-    }
-    XUNLOCK();
-    if (!ok) return -1;
-    *w = (int)rw;
-    *h = (int)rh;
+    if (!XGetGeometry(watch, DefaultRootWindow(watch), &root, &x, &y, &rw, &rh, &border, &depth))
+        return -1;
+    ScreenOfDisplay(watch, DefaultScreen(watch))->width = (int)rw;
+    ScreenOfDisplay(watch, DefaultScreen(watch))->height = (int)rh;
+    Area m = windowMonitor();
+    *w = m.w;
+    *h = m.h;
     return 0;
 }
 
@@ -237,10 +369,18 @@ void uninitDesktop() {
     watch = NULL;
     managed = None;
     gone = 0;
-    stateChanged = forgetState = resized = reshaped = false;
+    stateChanged = resized = reshaped = full = seenFull = false;
 }
 
-// X tells no scale a program is to follow: the window keeps its size.
-int desktopScale(int, int) {
-    return 1;
+// What the desktop's settings ask for (X itself tells programs no scale), no more than the
+// monitor the window stands on holds, beside the window manager's panels.
+int desktopScale(int w, int h) {
+    if (!watch || managed == None) return 1;
+    int scale = desktopFactor(watch);
+    Area m = windowMonitor(), work = workArea(watch, DefaultScreen(watch));
+    int left = std::max(m.x, work.x), top = std::max(m.y, work.y);
+    int right = std::min(m.x + m.w, work.x + work.w), bottom = std::min(m.y + m.h, work.y + work.h);
+    if (right > left && bottom > top) m = {left, top, right - left, bottom - top};
+    while (scale > 1 && (w * scale > m.w || h * scale > m.h)) scale--;
+    return scale;
 }

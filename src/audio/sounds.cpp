@@ -15,6 +15,7 @@ SAMPLE *bewm = NULL;
 SAMPLE *zappo = NULL;
 SAMPLE *plink = NULL;
 int sndstate = -1;
+int soundless = 0;
 
 namespace {
 
@@ -126,7 +127,7 @@ void uninitSound() {
 }
 
 void playSound(int n) {
-    if (n < 0 || n > 4 || !*effects[n].sample) return;
+    if (soundless || n < 0 || n > 4 || !*effects[n].sample) return;
     play_sample(*effects[n].sample, effects[n].volume, 128, 1000, 0);
 }
 
@@ -141,7 +142,7 @@ void loadTrack(int flavour) {
 
 void startTrack() {
     stopPlayer();
-    if (!curtrack) return;
+    if (!curtrack || soundless) return;
     playa = al_start_duh(curtrack, 2, 0, 1.0f, 1024, 44100);
     if (borrmaskin)
         if (DUMB_IT_SIGRENDERER *it = moduleRenderer()) dumb_it_set_midi_callback(it, durka, NULL);

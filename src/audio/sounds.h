@@ -3,6 +3,10 @@
 
 struct SAMPLE;
 
+// 1: no sound driver could start; every sound call below then plays nothing and the game goes on
+// silently. 0 while the sound works.
+extern int soundless;
+
 // ---- sound effects -----------------------------------------------------------------------------
 extern SAMPLE *plonk;    // 0: menu move, 2500 samples
 extern SAMPLE *plimplom; // 1: menu confirm, 5000 samples

@@ -1,5 +1,5 @@
-// Achievements: the 30 slots, "ache.dat", the recount and the sliding notices: the achievements'
-// and the one that says a save could not be written.
+// Achievements: the 30 slots, "ache.dat", the recount and the sliding notices: the achievements',
+// the one that says a save could not be written and the one that says the game plays silently.
 #include "shell/ache.h"
 
 #include <allegro.h>
@@ -17,6 +17,8 @@ int bonuslocked = 1;
 int achekept = 0;
 int savenotice = 0;
 int savewarned = 0;
+int soundnotice = 0;
+int soundwarned = 0;
 
 const char *const achedesc[ACHE_DESCRIBED] = {
     "LAUNCHED THE GAME",
@@ -61,6 +63,9 @@ const Threshold thresholds[] = {{14, 21}, {18, 22}, {22, 23}};
 // The notice of a save that could not be written: a title and one line.
 const char *const SAVE_TITLE = "NOTHING COULD BE SAVED";
 const char *const SAVE_LINE = "THIS RUN WILL BE DILUTED TO NOTHING AT EXIT";
+// The notice of a game with no sound device: it plays on without sound.
+const char *const SOUND_TITLE = "NO SOUND DEVICE";
+const char *const SOUND_LINE = "SILENCE IS THE STRONGEST DILUTION OF ALL";
 
 // Slots are only ever unlocked: one that another copy of the game saved meanwhile stays so. Any
 // byte the file holds is a slot's value, so it never refuses one.
@@ -120,6 +125,13 @@ void savefailed() {
     savenotice = NOTICE_TICKS;
 }
 
+// Said once a run, as the save's notice is.
+void soundfailed() {
+    if (soundwarned) return;
+    soundwarned = 1;
+    soundnotice = NOTICE_TICKS;
+}
+
 void checkache() {
     bool committed = false;
     for (int j = 0; j < ACHE_SLOTS; j++) {
@@ -134,6 +146,7 @@ void checkache() {
     }
     if (achecounter > 0) achecounter--;
     if (savenotice > 0) savenotice--;
+    if (soundnotice > 0) soundnotice--;
     if (achecounter == 0) {
         for (int j = 0; j < ACHE_SLOTS; j++) newachievements[j] = 0;
         countache();
@@ -159,7 +172,7 @@ int drawNotice(int c, const char *title, const char *const *lines, int n, int li
 
 } // namespace
 
-// The save notice stands above the achievements' when both are up.
+// The save notice stands above the achievements' when both are up, the sound's above them.
 void drawache() {
     int lift = 0;
     if (achecounter > 0) {
@@ -174,5 +187,6 @@ void drawache() {
                           lines, n, 0) +
                1;
     }
-    if (savenotice > 0) drawNotice(savenotice, SAVE_TITLE, &SAVE_LINE, 1, lift);
+    if (savenotice > 0) lift += drawNotice(savenotice, SAVE_TITLE, &SAVE_LINE, 1, lift) + 1;
+    if (soundnotice > 0) drawNotice(soundnotice, SOUND_TITLE, &SOUND_LINE, 1, lift);
 }

@@ -72,11 +72,13 @@ BITMAP *realCreateBuffer() {
 int realInstallTick() {
     return install_int_ex(timan60proc, BPS_TO_TIMER(TICKS_PER_SECOND));
 }
+// Where no device opens, the library may fall back on its silent driver and call that a success:
+// that is no sound all the same.
 int installSoundNow() {
-    return install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL);
+    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) return -1;
+    return digi_card == DIGI_NONE ? -1 : 0;
 }
-// With no sound device the library goes on silently, as it should, after ALSA has listed every
-// device it could not open; that list is shown only when the sound cannot start at all.
+// What ALSA prints while it looks for a device is shown only when no sound could start at all.
 int realInstallSound() {
     return quietUnlessFailed(installSoundNow);
 }
@@ -137,6 +139,7 @@ int transitionStep() {
                 acceptinput = 1;
                 clear_keybuf(); // keys typed during the fade are dropped
                 transitionfinished = 1;
+                if (soundless) soundfailed(); // told once the first picture can be read
                 transi = 0;
             }
         } else {
@@ -208,6 +211,7 @@ struct DrawnFrom {
     ProcFn next = NULL;   // nextProcGame: the close button sets it between ticks; cursors go
     int notice = 0;       // achecounter
     int saveNotice = 0;   // savenotice
+    int soundNotice = 0;  // soundnotice
     int fps = -1;         // the frame counter's value; -1 while it is hidden
     PALETTE palette;      // as applied
 };
@@ -217,6 +221,7 @@ bool pictureStands(ProcFn next, int fps) {
     if (timerblink || drawseverypass || !drawnFrom.settled || !pictureOnScreen()) return false;
     if (drawnFrom.screen != procGame || drawnFrom.next != next) return false;
     if (drawnFrom.notice != achecounter || drawnFrom.saveNotice != savenotice) return false;
+    if (drawnFrom.soundNotice != soundnotice) return false;
     if (drawnFrom.fps != fps) return false;
     PALETTE pal;
     get_palette(pal);
@@ -233,7 +238,7 @@ void drawStep() {
     clear_to_color(buffa, 4);
     drawseverypass = 0; // the screen sets it again as it draws
     if (procGame) procGame();
-    if (achecounter > 0 || savenotice > 0) drawache();
+    if (achecounter > 0 || savenotice > 0 || soundnotice > 0) drawache();
     if (fps >= 0) {
         // Where the screen has it; top left on one the table does not know.
         const ScreenEntry *s = screenOf(procGame);
@@ -247,6 +252,7 @@ void drawStep() {
     drawnFrom.next = next;
     drawnFrom.notice = achecounter;
     drawnFrom.saveNotice = savenotice;
+    drawnFrom.soundNotice = soundnotice;
     drawnFrom.fps = fps;
     get_palette(drawnFrom.palette);
 }
@@ -290,7 +296,8 @@ int initTheGame() {
     if (!(buffa = c.createBuffer())) return fail("Could not create double buffer");
     if (c.installTimer() != 0) return fail("Could not init timers");
     if (c.installTick() != 0) return fail("Could not init timer");
-    if (c.installSound() != 0) return fail("Could not init sound");
+    // No sound device is no reason not to play: the game goes on silently and says so once.
+    soundless = c.installSound() != 0;
     if (!loadResources()) return fail("Could not load resources");
     initParts();
     initSound();
@@ -338,6 +345,7 @@ void beginTheGame() {
     drawnFrom.settled = false;
     for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
     savenotice = savewarned = 0;
+    soundnotice = soundwarned = 0;
     loadache();
 }
 

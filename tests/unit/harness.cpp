@@ -146,6 +146,7 @@ void GameTest::resetProgramState() {
     bonuslocked = 1;
     achekept = maxkept = 0;
     dispfps = 0;
+    soundless = 0;
     for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
     for (Particle &p : partsy) p.life = 0;
     unloadTrack();

@@ -1,4 +1,5 @@
-// Start-up: each failing step shows its own message and stops; later steps never run.
+// Start-up: each failing step shows its own message and stops; later steps never run. The sound
+// is the one step that may fail: the game then plays silently and says so once.
 #include "harness.h"
 
 #include <cstdlib>
@@ -6,7 +7,10 @@
 #include "assets/smoothie.h"
 #include "audio/sounds.h"
 #include "screens/parts.h"
+#include "screens/screens.h"
+#include "shell/ache.h"
 #include "shell/thegame.h"
+#include "textprobe.h"
 
 namespace {
 
@@ -116,6 +120,15 @@ class StartupTest : public GameTest {
 
 using Messages = std::vector<std::string>;
 
+// A line of a notice anywhere up the picture, centred, in either of the shades a notice's title
+// blinks between.
+bool noticeShown(const char *s) {
+    for (int y = 0; y < 240 - text_height(sfont); y++)
+        for (int c : {1, 2})
+            if (textShown(sfont, s, 160, y, c)) return true;
+    return false;
+}
+
 TEST_F(StartupTest, EachFailingStepShowsItsMessageAndStops) {
     struct Case {
         Fault fault;
@@ -125,7 +138,6 @@ TEST_F(StartupTest, EachFailingStepShowsItsMessageAndStops) {
         {LIBRARY, "Could not init Allegro", 1},       {KEYBOARD, "Could not init keyboard", 2},
         {GRAPHICS, "Could not set graphics mode", 3}, {BUFFER, "Could not create double buffer", 4},
         {TIMERS, "Could not init timers", 5},         {TICK, "Could not init timer", 6},
-        {SOUND, "Could not init sound", 7},
     };
     for (const Case &c : cases) {
         callsMade = 0;
@@ -184,7 +196,7 @@ TEST_F(StartupTest, AResourceFailureAddsASecondMessage) {
         released = released && !b;
     for (SAMPLE *s : {plonk, plimplom, bewm, zappo, plink}) released = released && !s;
     released = released && !sfont && !lfont && !system_driver;
-    std::_Exit(started == (f == NONE) && released ? 0 : 1);
+    std::_Exit(started == (f == NONE || f == SOUND) && released ? 0 : 1);
 }
 
 // Shutdown touches only what exists: it must neither crash nor leave a handle set, whichever
@@ -212,6 +224,39 @@ TEST_F(StartupTest, ASuccessfulStartShowsNothing) {
     EXPECT_NE(plonk, nullptr);
     EXPECT_EQ(text_height(sfont), 5);
     EXPECT_EQ(text_height(lfont), 12);
+}
+
+// No sound device: start-up goes on and says nothing in a box; the loop plays without sound and
+// the notice comes once, when the first fade-in has ended, over the picture, and never again.
+TEST_F(StartupTest, NoSoundDeviceStartsSilentlyAndIsToldOnce) {
+    uninitParts();
+    uninitSound();
+    shownMessages.clear();
+    fault = SOUND;
+    ASSERT_EQ(initTheGame(), 1);
+    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_EQ(callsMade, 7);
+    EXPECT_EQ(soundless, 1);
+    EXPECT_NE(sfont, nullptr) << "resources load after a failed sound start";
+    startGame();
+    ASSERT_GE(untilInputAccepted(), 0);
+    int seen = ticksUntil([] { return soundnotice > 0; }, 2);
+    ASSERT_GE(seen, 0) << "no notice once the title has faded in";
+    ticks(30); // at rest
+    EXPECT_TRUE(noticeShown("NO SOUND DEVICE"));
+    EXPECT_TRUE(noticeShown("SILENCE IS THE STRONGEST DILUTION OF ALL"));
+    playSound(0);
+    EXPECT_TRUE(playedSamples.empty()) << "an effect was played with no sound";
+    EXPECT_EQ(playingTrack(), -1) << "the music was started with no sound";
+    ASSERT_GE(ticksUntil([] { return soundnotice == 0; }, 200), 0);
+    // Later fade-ins (another screen, then the title again) do not bring it back.
+    nextProcGame = screens[1].proc;
+    ASSERT_GE(ticksUntil([] { return procGame == screens[1].proc && acceptinput == 1; }), 0);
+    nextProcGame = screens[0].proc;
+    ASSERT_GE(ticksUntil([] { return procGame == screens[0].proc && acceptinput == 1; }), 0);
+    ticks(2);
+    EXPECT_EQ(soundnotice, 0) << "told a second time";
+    EXPECT_FALSE(noticeShown("NO SOUND DEVICE"));
 }
 
 } // namespace

@@ -68,12 +68,40 @@ SAMPLE *synthesise(const Effect &fx) {
     return s;
 }
 
+// ---- the output
+// --------------------------------------------------------------------------------------
+// The library's ALSA driver keeps five 1024-frame periods (116 ms) queued unless told otherwise:
+// a key's sound came that late. Four of 256 (23 ms) keep its mixing thread, which wakes every
+// millisecond, well ahead even on a busy machine.
+const char OUTPUT_CONFIG[] = "[sound]\nalsa_fragsize = 256\nalsa_numfrags = 4\n";
+
+// A sound server that goes away (restarted, updated, crashed) takes the library's stream with it:
+// the driver goes on writing into nothing and the music stops moving. Music that has not moved
+// for this long means the output is gone; it is then opened anew at this interval until it opens.
+constexpr int STALL_TICKS = 45;  // 0.75 s at 60 ticks a second
+constexpr int REOPEN_TICKS = 60; // 1 s
+bool outputGone = false;         // the output went and has not come back yet
+int stillTicks = 0;              // ticks the music has not moved
+long lastPosition = -1;          // where it was then
+int reopenIn = 0;                // ticks to the next attempt to open the output again
+
+// Only a driver that plays through a server or a device that can go away is watched: the silent
+// one never moves, the browser's pauses when its page does.
+bool watched() {
+#ifdef DIGI_ALSA
+    return digi_card == DIGI_ALSA;
+#else
+    return false;
+#endif
+}
+
 // ---- music
 // -----------------------------------------------------------------------------------------
 unsigned char *curblob = NULL; // the decoded module asset: 2 length bytes, then the module file
 DUMBFILE *curfile = NULL;      // reader over the module bytes inside curblob
 DUH *curtrack = NULL;          // the loaded module
 AL_DUH_PLAYER *playa = NULL;   // the player while the track plays
+long resumeAt = -1;            // while the output is gone: where the track playing stood; else -1
 int (*borrmaskin)() = NULL;    // the registered music-event handler
 int curflavour = -1;           // flavour of the loaded module
 
@@ -94,9 +122,48 @@ DUMB_IT_SIGRENDERER *moduleRenderer() {
     return sr ? duh_get_it_sigrenderer(sr) : NULL;
 }
 
+// Samples of music rendered at a time: the stream keeps two such, between one and two of them
+// ahead of what is heard. Topped up on every pass of the loop, not only on ticks.
+constexpr int STREAM_SAMPLES = 512;
+
 void stopPlayer() {
     if (playa) al_stop_duh(playa);
     playa = NULL;
+    resumeAt = -1;
+    stillTicks = 0;
+    lastPosition = -1;
+}
+
+// The player at pos (the module's own time unit) with the handler and the volume step as set.
+void startPlayer(long pos) {
+    playa = al_start_duh(curtrack, 2, pos, 1.0f, STREAM_SAMPLES, 44100);
+    if (borrmaskin)
+        if (DUMB_IT_SIGRENDERER *it = moduleRenderer()) dumb_it_set_midi_callback(it, durka, NULL);
+    if (DUMB_IT_SIGRENDERER *it = moduleRenderer())
+        if (sndstate >= 0 && sndstate < 6)
+            for (int ch = 0; ch < 4; ch++)
+                dumb_it_sr_set_channel_volume(it, ch, stepVolumes[sndstate][ch]);
+}
+
+int (*reopenOutput)() = NULL; // how the output is opened again: as it was first opened
+
+// The output is closed and opened again; the track that played goes on from where it stood.
+void reopen() {
+    if (playa) resumeAt = al_duh_get_position(playa);
+    long at = resumeAt;
+    if (playa) al_stop_duh(playa);
+    playa = NULL;
+    remove_sound();
+    if (!reopenOutput || reopenOutput() != 0) {
+        reopenIn = REOPEN_TICKS;
+        resumeAt = at;
+        return;
+    }
+    outputGone = false;
+    stillTicks = 0;
+    lastPosition = -1;
+    resumeAt = -1;
+    if (at >= 0 && curtrack) startPlayer(at);
 }
 
 void teardown() {
@@ -126,8 +193,24 @@ void uninitSound() {
     }
 }
 
+int startSoundOutput() {
+    override_config_data(OUTPUT_CONFIG, sizeof OUTPUT_CONFIG - 1);
+    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) return -1;
+    // Where no device opens, the library may fall back on its silent driver and call that a
+    // success: that is no sound all the same.
+    if (digi_card == DIGI_NONE) {
+        remove_sound();
+        return -1;
+    }
+    return 0;
+}
+
+void watchSoundOutput(int (*reopenCall)()) {
+    reopenOutput = reopenCall;
+}
+
 void playSound(int n) {
-    if (soundless || n < 0 || n > 4 || !*effects[n].sample) return;
+    if (soundless || outputGone || n < 0 || n > 4 || !*effects[n].sample) return;
     play_sample(*effects[n].sample, effects[n].volume, 128, 1000, 0);
 }
 
@@ -143,9 +226,11 @@ void loadTrack(int flavour) {
 void startTrack() {
     stopPlayer();
     if (!curtrack || soundless) return;
-    playa = al_start_duh(curtrack, 2, 0, 1.0f, 1024, 44100);
-    if (borrmaskin)
-        if (DUMB_IT_SIGRENDERER *it = moduleRenderer()) dumb_it_set_midi_callback(it, durka, NULL);
+    if (outputGone) {
+        resumeAt = 0; // from its start once the output is back
+        return;
+    }
+    startPlayer(0);
 }
 
 void stopTrack() {
@@ -157,10 +242,29 @@ void unloadTrack() {
 }
 
 void pollTrack() {
+    if (outputGone) {
+        if (--reopenIn <= 0) reopen();
+        return;
+    }
+    if (!playa) return;
+    al_poll_duh(playa);
+    if (!watched() || !reopenOutput) return;
+    long pos = al_duh_get_position(playa);
+    if (pos != lastPosition) {
+        lastPosition = pos;
+        stillTicks = 0;
+    } else if (++stillTicks >= STALL_TICKS) {
+        outputGone = true;
+        reopen();
+    }
+}
+
+void topUpTrack() {
     if (playa) al_poll_duh(playa);
 }
 
 void setSndState(int step) {
+    if (step == 6) resumeAt = -1; // stopped: nothing to take up again
     DUMB_IT_SIGRENDERER *it = step == sndstate ? NULL : moduleRenderer();
     if (!it) {
         sndstate = step;
@@ -186,5 +290,5 @@ int loadedTrack() {
 }
 
 int playingTrack() {
-    return playa ? curflavour : -1;
+    return playa || resumeAt >= 0 ? curflavour : -1;
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "assets/smoothie.h"
+#include "shell/hostos.h"
+#include "shell/thegame.h"
 
 SAMPLE *plonk = NULL;
 SAMPLE *plimplom = NULL;
@@ -71,19 +73,21 @@ SAMPLE *synthesise(const Effect &fx) {
 // ---- the output
 // --------------------------------------------------------------------------------------
 // The library's ALSA driver keeps five 1024-frame periods (116 ms) queued unless told otherwise:
-// a key's sound came that late. Four of 256 (23 ms) keep its mixing thread, which wakes every
-// millisecond, well ahead even on a busy machine.
-const char OUTPUT_CONFIG[] = "[sound]\nalsa_fragsize = 256\nalsa_numfrags = 4\n";
+// a key's sound came that late. Four of 512 (46 ms) keep its mixing thread, which wakes every
+// millisecond, ahead even with five busy processes on its two cores: three let it run dry a few
+// times a minute there, and periods of 256 or 384 frames came out of PipeWire's PulseAudio side
+// with a gap every few milliseconds even on an idle machine (bench/soundsync.cpp).
+const char OUTPUT_CONFIG[] = "[sound]\nalsa_fragsize = 512\nalsa_numfrags = 4\n";
 
 // A sound server that goes away (restarted, updated, crashed) takes the library's stream with it:
 // the driver goes on writing into nothing and the music stops moving. Music that has not moved
 // for this long means the output is gone; it is then opened anew at this interval until it opens.
-constexpr int STALL_TICKS = 45;  // 0.75 s at 60 ticks a second
-constexpr int REOPEN_TICKS = 60; // 1 s
-bool outputGone = false;         // the output went and has not come back yet
-int stillTicks = 0;              // ticks the music has not moved
-long lastPosition = -1;          // where it was then
-int reopenIn = 0;                // ticks to the next attempt to open the output again
+constexpr int STALL_TICKS = TICKS_PER_SECOND * 3 / 4; // 0.75 s
+constexpr int REOPEN_TICKS = TICKS_PER_SECOND;        // 1 s
+bool outputGone = false;                              // the output went and has not come back yet
+int stillTicks = 0;                                   // ticks the music has not moved
+long lastPosition = -1;                               // where it was then
+int reopenIn = 0; // ticks to the next attempt to open the output again
 
 // Only a driver that plays through a server or a device that can go away is watched: the silent
 // one never moves, the browser's pauses when its page does.
@@ -94,6 +98,14 @@ bool watched() {
     return false;
 #endif
 }
+
+// The music is heard a while after it is rendered: the stream's block ahead of what plays, the
+// driver's periods queued, the server's own. A music event (the title's heartbeat) is told to
+// the screen that much later, so that what it draws is seen with its drum, not before it.
+// Measured through PipeWire on the ALSA driver as set above (bench/soundsync.cpp); none on the
+// silent driver, where nothing is heard.
+constexpr int64_t HEARD_AFTER_NANOS = 70000000;
+int64_t eventDue = -1; // when the music event rendered last is heard; -1: none waiting
 
 // ---- music
 // -----------------------------------------------------------------------------------------
@@ -130,6 +142,7 @@ void stopPlayer() {
     if (playa) al_stop_duh(playa);
     playa = NULL;
     resumeAt = -1;
+    eventDue = -1;
     stillTicks = 0;
     lastPosition = -1;
 }
@@ -146,6 +159,19 @@ void startPlayer(long pos) {
 }
 
 int (*reopenOutput)() = NULL; // how the output is opened again: as it was first opened
+
+bool eventsHeard() {
+    return sndstate != 6 && sndstate != -1 && borrmaskin;
+}
+
+// The music event waiting, on the tick pass nearest to when it is heard: screens draw what it
+// starts on tick passes only, so a tick's half is the least error there can be.
+constexpr int64_t HALF_TICK_NANOS = 1000000000 / (2 * TICKS_PER_SECOND);
+void tellHeard() {
+    if (eventDue < 0 || monotonicNanos() < eventDue - HALF_TICK_NANOS) return;
+    eventDue = -1;
+    if (eventsHeard()) borrmaskin();
+}
 
 // The output is closed and opened again; the track that played goes on from where it stood.
 void reopen() {
@@ -248,6 +274,7 @@ void pollTrack() {
     }
     if (!playa) return;
     al_poll_duh(playa);
+    tellHeard();
     if (!watched() || !reopenOutput) return;
     long pos = al_duh_get_position(playa);
     if (pos != lastPosition) {
@@ -280,8 +307,11 @@ void asdf(int (*handler)()) {
     borrmaskin = handler;
 }
 
+// DUMB sends four bytes for each event, all in one rendering: they make one event.
 int durka(void *, int, unsigned char) {
-    if (sndstate != 6 && sndstate != -1 && borrmaskin) return borrmaskin();
+    if (!eventsHeard()) return 1;
+    if (!watched()) return borrmaskin();
+    if (eventDue < 0) eventDue = monotonicNanos() + HEARD_AFTER_NANOS;
     return 1;
 }
 

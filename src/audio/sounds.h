@@ -40,5 +40,6 @@ void setSndState(int step);  // volume step 0..6 on channels 0..3; 6 stops the p
 void asdf(int (*handler)()); // registers the music-event handler (NULL: none)
 int loadedTrack();           // flavour of the loaded module, or -1 when the slot is empty
 int playingTrack();          // flavour of the module playing now, or -1 when nothing plays
-// The MIDI callback handed to DUMB: calls the handler unless the volume step is 6 or -1.
+// The MIDI callback handed to DUMB: calls the handler unless the volume step is 6 or -1; on an
+// output that is heard late, pollTrack calls it once the event is heard.
 int durka(void *data, int channel, unsigned char byte);

@@ -14,7 +14,7 @@ set -euo pipefail
 what="$1"
 dir="$(cd "$2" && pwd)"
 export XDG_RUNTIME_DIR="$dir" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus"
-export PIPEWIRE_RUNTIME_DIR="$dir" PULSE_RUNTIME_PATH="$dir/pulse"
+export PIPEWIRE_RUNTIME_DIR="$dir"
 # Their own configuration and state folders, not the machine user's.
 export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_STATE_HOME="$dir/home/.state"
 mkdir -p "$HOME"
@@ -43,7 +43,10 @@ start)
         # Each in order: the session manager needs the server, the pulse server both.
         [ "$p" = pipewire ] && for _ in $(seq 50); do [ -S "$dir/pipewire-0" ] && break; sleep 0.1; done
     done
-    # The PulseAudio side answers before it takes modules ("Not supported" for a moment).
+    # No client before the PulseAudio side has made its folder: one would make it first, and
+    # the server then refuses to start in a folder it did not make.
+    for _ in $(seq 100); do [ -S "$dir/pulse/native" ] && break; sleep 0.1; done
+    # It answers before it takes modules ("Not supported" for a moment).
     for _ in $(seq 100); do
         pactl load-module module-null-sink sink_name=nullsink rate=48000 channels=2 \
             >/dev/null 2>&1 && break

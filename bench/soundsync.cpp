@@ -143,9 +143,12 @@ long bestMatch(Recording &r, const std::vector<double> &t, size_t from, size_t t
     return best;
 }
 
-// Stretches played twice: a block of L samples that repeats the L before it almost exactly,
-// for the stream's and the driver's block sizes; and gaps of silence inside the music (an output
-// that ran dry). Counted from sample from on.
+// Stretches played twice: the music stream is a loop of two blocks that the game refills, and a
+// block it refilled too late plays again what it held a loop earlier. With the loop's length L
+// (1024 samples now, 2048 before), that is half a loop matching, nearly sample for sample (the
+// server resamples it), the stretch L before it; counted once per loop. And gaps of silence inside
+// the music (an output that ran dry). Counted from sample from on. Of a recording with a 2048
+// sample stretch put in twice by hand, the repeat is found; of the same without it, nothing.
 struct Faults {
     int repeated = 0, silent = 0;
 };
@@ -153,17 +156,21 @@ Faults faults(Recording &r, size_t from) {
     std::lock_guard<std::mutex> l(r.m);
     Faults f;
     const std::vector<int> &x = r.x;
-    for (size_t L : {256, 512, 1024, 2048}) {
-        for (size_t b = from + L; b + L < x.size(); b += L / 4) {
-            double dot = 0, e1 = 0, e2 = 0;
-            for (size_t i = 0; i < L; i++) {
-                dot += (double)x[b + i] * x[b - L + i];
-                e1 += (double)x[b + i] * x[b + i];
-                e2 += (double)x[b - L + i] * x[b - L + i];
-            }
-            if (e1 > L * 250000.0 && e2 > 0 && dot / std::sqrt(e1 * e2) > 0.9995) {
+    for (size_t L : {1024, 2048}) {
+        size_t W = L / 2;
+        std::vector<double> xy(x.size() + 1), xx(x.size() + 1), yy(x.size() + 1);
+        for (size_t i = 0; i < x.size(); i++) {
+            double u = x[i], v = i >= L ? x[i - L] : 0;
+            xy[i + 1] = xy[i] + u * v;
+            xx[i + 1] = xx[i] + u * u;
+            yy[i + 1] = yy[i] + v * v;
+        }
+        size_t last = 0;
+        for (size_t i = from + L + W; i <= x.size(); i++) {
+            double d = xy[i] - xy[i - W], e1 = xx[i] - xx[i - W], e2 = yy[i] - yy[i - W];
+            if (e1 > W * 250000.0 && e2 > 0 && d / std::sqrt(e1 * e2) > 0.995 && i - last > L) {
                 f.repeated++;
-                b += L;
+                last = i;
             }
         }
     }

@@ -104,7 +104,7 @@ bool watched() {
 // the screen that much later, so that what it draws is seen with its drum, not before it.
 // Measured through PipeWire on the ALSA driver as set above (bench/soundsync.cpp); none on the
 // silent driver, where nothing is heard.
-constexpr int64_t HEARD_AFTER_NANOS = 70000000;
+constexpr int64_t HEARD_AFTER_NANOS = 62000000;
 int64_t eventDue = -1; // when the music event rendered last is heard; -1: none waiting
 
 // ---- music

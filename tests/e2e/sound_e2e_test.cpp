@@ -158,6 +158,7 @@ TEST(SoundServerE2E, TheMusicComesBackWhenTheSoundServerRestarts) {
     ASSERT_TRUE(server.script("start"));
     server.record();
     double back = server.heardWithin(10);
+    std::printf("the music heard again %.1f s after the server was back\n", back);
     EXPECT_GE(back, 0) << "the music never came back\n" << g.output();
     EXPECT_LE(back, 5) << "the music came back only after " << back << " s";
     ASSERT_TRUE(press(

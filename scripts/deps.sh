@@ -19,6 +19,9 @@ if [ "${1:-}" = test ]; then
   pkgs+=(googletest libgtest-dev libbenchmark-dev zlib1g-dev xvfb xdotool x11-xserver-utils x11-utils)
   pkgs+=(libxtst-dev) # the latency benchmark presses keys through XTest
   pkgs+=(xserver-xorg-video-dummy) # Xorg on no hardware: a screen whose size RandR changes
+  # A desktop's sound server, private to a test or a benchmark: PipeWire with its session manager
+  # and PulseAudio side, its tools (pactl, parec), ALSA's plugin to it, and a session bus.
+  pkgs+=(pipewire wireplumber pipewire-pulse pulseaudio-utils libasound2-plugins dbus-daemon)
   # The sanitizer build: clang, its sanitizer runtimes, and llvm for the llvm-symbolizer of the
   # same version, without which every report is only a warning that it cannot be found.
   pkgs+=(clang libclang-rt-dev llvm)

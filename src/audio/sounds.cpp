@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "assets/smoothie.h"
+#include "shell/hostos.h"
+#include "shell/tickclock.h"
 
 SAMPLE *plonk = NULL;
 SAMPLE *plimplom = NULL;
@@ -68,12 +70,50 @@ SAMPLE *synthesise(const Effect &fx) {
     return s;
 }
 
+// ---- the output
+// --------------------------------------------------------------------------------------
+// The library's ALSA driver keeps five 1024-frame periods (116 ms) queued unless told otherwise:
+// a key's sound came that late. Four of 512 (46 ms) keep its mixing thread, which wakes every
+// millisecond, ahead even with five busy processes on its two cores: three let it run dry a few
+// times a minute there, and periods of 256 or 384 frames came out of PipeWire's PulseAudio side
+// with a gap every few milliseconds even on an idle machine (bench/soundsync.cpp).
+const char OUTPUT_CONFIG[] = "[sound]\nalsa_fragsize = 512\nalsa_numfrags = 4\n";
+
+// A sound server that goes away (restarted, updated, crashed) takes the library's stream with it:
+// the driver goes on writing into nothing and the music stops moving. Music that has not moved
+// for this long means the output is gone; it is then opened anew at this interval until it opens.
+constexpr int STALL_TICKS = TICKS_PER_SECOND * 3 / 4; // 0.75 s
+constexpr int REOPEN_TICKS = TICKS_PER_SECOND;        // 1 s
+bool outputGone = false;                              // the output went and has not come back yet
+int stillTicks = 0;                                   // ticks the music has not moved
+long lastPosition = -1;                               // where it was then
+int reopenIn = 0; // ticks to the next attempt to open the output again
+
+// Only a driver that plays through a server or a device that can go away is watched: the silent
+// one never moves, the browser's pauses when its page does.
+bool watched() {
+#ifdef DIGI_ALSA
+    return digi_card == DIGI_ALSA;
+#else
+    return false;
+#endif
+}
+
+// The music is heard a while after it is rendered: the stream's block ahead of what plays, the
+// driver's periods queued, the server's own. A music event (the title's heartbeat) is told to
+// the screen that much later, so that what it draws is seen with its drum, not before it.
+// Measured through PipeWire on the ALSA driver as set above (bench/soundsync.cpp); none on the
+// silent driver, where nothing is heard.
+constexpr int64_t HEARD_AFTER_NANOS = 62000000;
+int64_t eventDue = -1; // when the music event rendered last is heard; -1: none waiting
+
 // ---- music
 // -----------------------------------------------------------------------------------------
 unsigned char *curblob = NULL; // the decoded module asset: 2 length bytes, then the module file
 DUMBFILE *curfile = NULL;      // reader over the module bytes inside curblob
 DUH *curtrack = NULL;          // the loaded module
 AL_DUH_PLAYER *playa = NULL;   // the player while the track plays
+long resumeAt = -1;            // while the output is gone: where the track playing stood; else -1
 int (*borrmaskin)() = NULL;    // the registered music-event handler
 int curflavour = -1;           // flavour of the loaded module
 
@@ -94,9 +134,62 @@ DUMB_IT_SIGRENDERER *moduleRenderer() {
     return sr ? duh_get_it_sigrenderer(sr) : NULL;
 }
 
+// Samples of music rendered at a time: the stream keeps two such, between one and two of them
+// ahead of what is heard. Topped up on every pass of the loop, not only on ticks.
+constexpr int STREAM_SAMPLES = 512;
+
 void stopPlayer() {
     if (playa) al_stop_duh(playa);
     playa = NULL;
+    resumeAt = -1;
+    eventDue = -1;
+    stillTicks = 0;
+    lastPosition = -1;
+}
+
+// The player at pos (the module's own time unit) with the handler and the volume step as set.
+void startPlayer(long pos) {
+    playa = al_start_duh(curtrack, 2, pos, 1.0f, STREAM_SAMPLES, 44100);
+    if (borrmaskin)
+        if (DUMB_IT_SIGRENDERER *it = moduleRenderer()) dumb_it_set_midi_callback(it, durka, NULL);
+    if (DUMB_IT_SIGRENDERER *it = moduleRenderer())
+        if (sndstate >= 0 && sndstate < 6)
+            for (int ch = 0; ch < 4; ch++)
+                dumb_it_sr_set_channel_volume(it, ch, stepVolumes[sndstate][ch]);
+}
+
+int (*reopenOutput)() = NULL; // how the output is opened again: as it was first opened
+
+bool eventsHeard() {
+    return sndstate != 6 && sndstate != -1 && borrmaskin;
+}
+
+// The music event waiting, on the tick pass nearest to when it is heard: screens draw what it
+// starts on tick passes only, so a tick's half is the least error there can be.
+constexpr int64_t HALF_TICK_NANOS = 1000000000 / (2 * TICKS_PER_SECOND);
+void tellHeard() {
+    if (eventDue < 0 || monotonicNanos() < eventDue - HALF_TICK_NANOS) return;
+    eventDue = -1;
+    if (eventsHeard()) borrmaskin();
+}
+
+// The output is closed and opened again; the track that played goes on from where it stood.
+void reopen() {
+    if (playa) resumeAt = al_duh_get_position(playa);
+    long at = resumeAt;
+    if (playa) al_stop_duh(playa);
+    playa = NULL;
+    remove_sound();
+    if (!reopenOutput || reopenOutput() != 0) {
+        reopenIn = REOPEN_TICKS;
+        resumeAt = at;
+        return;
+    }
+    outputGone = false;
+    stillTicks = 0;
+    lastPosition = -1;
+    resumeAt = -1;
+    if (at >= 0 && curtrack) startPlayer(at);
 }
 
 void teardown() {
@@ -126,8 +219,24 @@ void uninitSound() {
     }
 }
 
+int startSoundOutput() {
+    override_config_data(OUTPUT_CONFIG, sizeof OUTPUT_CONFIG - 1);
+    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) return -1;
+    // Where no device opens, the library may fall back on its silent driver and call that a
+    // success: that is no sound all the same.
+    if (digi_card == DIGI_NONE) {
+        remove_sound();
+        return -1;
+    }
+    return 0;
+}
+
+void watchSoundOutput(int (*reopenCall)()) {
+    reopenOutput = reopenCall;
+}
+
 void playSound(int n) {
-    if (soundless || n < 0 || n > 4 || !*effects[n].sample) return;
+    if (soundless || outputGone || n < 0 || n > 4 || !*effects[n].sample) return;
     play_sample(*effects[n].sample, effects[n].volume, 128, 1000, 0);
 }
 
@@ -143,9 +252,11 @@ void loadTrack(int flavour) {
 void startTrack() {
     stopPlayer();
     if (!curtrack || soundless) return;
-    playa = al_start_duh(curtrack, 2, 0, 1.0f, 1024, 44100);
-    if (borrmaskin)
-        if (DUMB_IT_SIGRENDERER *it = moduleRenderer()) dumb_it_set_midi_callback(it, durka, NULL);
+    if (outputGone) {
+        resumeAt = 0; // from its start once the output is back
+        return;
+    }
+    startPlayer(0);
 }
 
 void stopTrack() {
@@ -157,10 +268,30 @@ void unloadTrack() {
 }
 
 void pollTrack() {
+    if (outputGone) {
+        if (--reopenIn <= 0) reopen();
+        return;
+    }
+    if (!playa) return;
+    al_poll_duh(playa);
+    tellHeard();
+    if (!watched() || !reopenOutput) return;
+    long pos = al_duh_get_position(playa);
+    if (pos != lastPosition) {
+        lastPosition = pos;
+        stillTicks = 0;
+    } else if (++stillTicks >= STALL_TICKS) {
+        outputGone = true;
+        reopen();
+    }
+}
+
+void topUpTrack() {
     if (playa) al_poll_duh(playa);
 }
 
 void setSndState(int step) {
+    if (step == 6) resumeAt = -1; // stopped: nothing to take up again
     DUMB_IT_SIGRENDERER *it = step == sndstate ? NULL : moduleRenderer();
     if (!it) {
         sndstate = step;
@@ -176,8 +307,11 @@ void asdf(int (*handler)()) {
     borrmaskin = handler;
 }
 
+// DUMB sends four bytes for each event, all in one rendering: they make one event.
 int durka(void *, int, unsigned char) {
-    if (sndstate != 6 && sndstate != -1 && borrmaskin) return borrmaskin();
+    if (!eventsHeard()) return 1;
+    if (!watched()) return borrmaskin();
+    if (eventDue < 0) eventDue = monotonicNanos() + HEARD_AFTER_NANOS;
     return 1;
 }
 
@@ -186,5 +320,5 @@ int loadedTrack() {
 }
 
 int playingTrack() {
-    return playa ? curflavour : -1;
+    return playa || resumeAt >= 0 ? curflavour : -1;
 }

@@ -60,15 +60,17 @@ BITMAP *realCreateBuffer() {
 int realInstallTick() {
     return install_int_ex(timan60proc, BPS_TO_TIMER(TICKS_PER_SECOND));
 }
-// Where no device opens, the library may fall back on its silent driver and call that a success:
-// that is no sound all the same.
-int installSoundNow() {
-    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) return -1;
-    return digi_card == DIGI_NONE ? -1 : 0;
+// What ALSA prints while it looks for a device is never shown: without one the game plays
+// silently and its notice says so, and an output opened again while a sound server is away
+// fails each time.
+int soundResult = 0; // what the last start of the output gave: 0 started, -1 no sound
+int startSoundNow() {
+    soundResult = startSoundOutput();
+    return 0;
 }
-// What ALSA prints while it looks for a device is shown only when no sound could start at all.
 int realInstallSound() {
-    return quietUnlessFailed(installSoundNow);
+    quietUnlessFailed(startSoundNow);
+    return soundResult;
 }
 void realMessage(const char *s) {
     allegro_message("%s\n", s);
@@ -291,6 +293,7 @@ int initTheGame() {
     if (c.installTick() != 0) return fail("Could not init timer");
     // No sound device is no reason not to play: the game goes on silently and says so once.
     soundless = c.installSound() != 0;
+    if (!soundless && c.installSound == realInstallSound) watchSoundOutput(realInstallSound);
     if (!loadResources()) return fail("Could not load resources");
     initParts();
     initSound();
@@ -347,6 +350,7 @@ int gamePass() {
     // Any number of ticks since the last pass make one tick pass; none is made up later.
     if (tickDue()) timerblink = 1;
     if (timerblink && !tickStep()) return 0;
+    topUpTrack();
     drawStep();
     timerblink = 0;
     tfps++;

@@ -1,13 +1,10 @@
 // The Windows build under Wine, driven as the Linux build is: its window and title menu beside
-// the Linux build's, its achievements written and read back on the next start, and a start-up
-// failure's message box.
+// the Linux build's, and its achievements written and read back on the next start. (With no sound
+// device it plays silently, as on Linux: SoundE2E, in shared_tests.txt.)
 #include "screens.h"
 
-#include <X11/Xlib.h>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -130,53 +127,6 @@ TEST(WindowsE2E, AchievementsSavedAreReadBackOnTheNextStart) {
     second.close();
     EXPECT_EQ(second.waitExit(30), 0) << second.output();
     EXPECT_EQ(second.file("ache.dat"), eleven);
-}
-
-// A window of the game's other than its 640x480 one, shown with the given title: 0 if none.
-Window otherWindow(const char *title) {
-    Display *d = XOpenDisplay(testDisplay().c_str());
-    if (!d) return 0;
-    Window root, parent, *kids = NULL, found = 0;
-    unsigned int n = 0;
-    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
-    for (unsigned int i = 0; i < n && !found; i++) {
-        XWindowAttributes a;
-        char *name = NULL;
-        if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable &&
-            !(a.width == 640 && a.height == 480) && XFetchName(d, kids[i], &name) && name &&
-            std::string(name) == title)
-            found = kids[i];
-        if (name) XFree(name);
-    }
-    if (kids) XFree(kids);
-    XCloseDisplay(d);
-    return found;
-}
-
-TEST(WindowsE2E, WithoutSoundItSaysSoInAMessageBoxAndEndsAsAFailedStart) {
-    // Wine's sound drivers left out: no device to play on. Wine traces the text each window is
-    // given, the message box's own among them.
-    Game g({}, Game::Start{{},
-                           {"WINEDLLOVERRIDES=winealsa.drv,winepulse.drv,wineoss.drv=d",
-                            "WINEDEBUG=-all,trace+win"}});
-    Window box = 0;
-    for (auto t0 = std::chrono::steady_clock::now();
-         !box && g.running() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30);
-         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
-        box = otherWindow("Panacella");
-    ASSERT_NE(box, 0u) << "no message box; windows shown: " << g.shownWindows() << "\n"
-                       << g.output().substr(0, 2000);
-    EXPECT_NE(g.output().find("set_window_text L\"Could not init sound\\n\""), std::string::npos)
-        << "the box says something else";
-    // It waits for the player: the game goes on only once it is dismissed.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_TRUE(g.running());
-    ASSERT_EQ(runWithDisplay({"xdotool", "windowfocus", "--sync", std::to_string(box)}), 0);
-    g.keyDown("Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // a frame or more
-    g.keyUp("Return");
-    // A start that failed ends with status 1, so that whatever started the game can tell.
-    EXPECT_EQ(g.waitExit(30), 1) << g.shownWindows();
 }
 
 } // namespace

@@ -68,13 +68,18 @@ def start(o):
     return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=o)
 
 
-def poll(d, script, seconds, every=0.02):
-    """What the script returns once it is true, asked every so often until the deadline; None
-    if it never is."""
+def until(ask, seconds, every=0.02):
+    """What ask() returns once it is true, asked every so often until the deadline; None if it
+    never is."""
     end = time.time() + seconds
     while time.time() < end:
-        v = d.execute_script(script)
+        v = ask()
         if v:
             return v
         time.sleep(every)
     return None
+
+
+def poll(d, script, seconds, every=0.02):
+    """What the script returns once it is true, until the deadline; None if it never is."""
+    return until(lambda: d.execute_script(script), seconds, every)

@@ -239,13 +239,7 @@ def note():
 
 def poll(script, seconds, every=0.02):
     """chromium.poll in any engine."""
-    end = time.time() + seconds
-    while time.time() < end:
-        v = B.js(script)
-        if v:
-            return v
-        time.sleep(every)
-    return None
+    return chromium.until(lambda: B.js(script), seconds, every)
 
 
 def wait_js(script, seconds, what):

@@ -137,12 +137,8 @@ TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
     using std::chrono::seconds;
     Game g({}, bigScreen());
     ASSERT_TRUE(g.waitForWindow()) << g.output();
-    ASSERT_TRUE(skipToMenu(g));
-    ASSERT_TRUE(startFaithHealing(g));
-    PRESS(g, "space", hintBox, "instructions dismissed");
-
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
+    std::chrono::steady_clock::time_point t0;
+    ASSERT_TRUE(startChain(g, &t0));
     std::this_thread::sleep_until(t0 + seconds(2));
     g.key("F11");
     ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, faithHealing); }))
@@ -168,12 +164,8 @@ TEST(FullscreenE2E, AChainHeldIntoFullscreenAndLetGoThereIsTheTimeHeld) {
     using std::chrono::seconds;
     Game g({}, bigScreen());
     ASSERT_TRUE(g.waitForWindow()) << g.output();
-    ASSERT_TRUE(skipToMenu(g));
-    ASSERT_TRUE(startFaithHealing(g));
-    PRESS(g, "space", hintBox, "instructions dismissed");
-
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
+    std::chrono::steady_clock::time_point t0;
+    ASSERT_TRUE(startChain(g, &t0));
     std::this_thread::sleep_until(t0 + seconds(1));
     g.key("F11");
     ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, faithHealing); }))

@@ -241,22 +241,24 @@ def refused(b, fault, why):
                  s.get('max.dat') == RECORD, 20, 'everything stored at the next save')
 
 
+def open_refused(b, throws, why):
+    """refused() with every indexedDB.open refused (throws: 'true' or 'false') until lifted."""
+    def fault():
+        b.before_page(OPEN_FAILS % (-1, throws))
+        return lambda: b.js('window.idbFaults = 0')
+    refused(b, fault, why)
+
+
 @check('open-always-throws')
 def _(b):
     """indexedDB.open always throws: the notice, play goes on, the next save tries again."""
-    def fault():
-        b.before_page(OPEN_FAILS % (-1, 'true'))
-        return lambda: b.js('window.idbFaults = 0')
-    refused(b, fault, 'open throws')
+    open_refused(b, 'true', 'open throws')
 
 
 @check('open-always-errors')
 def _(b):
     """indexedDB.open always ends in an error event: as when it throws."""
-    def fault():
-        b.before_page(OPEN_FAILS % (-1, 'false'))
-        return lambda: b.js('window.idbFaults = 0')
-    refused(b, fault, 'open errors')
+    open_refused(b, 'false', 'open errors')
 
 
 @check('quota-full')

@@ -220,12 +220,10 @@ TEST(DesktopE2E, TheWindowCarriesTheGamesClassProcessAndIcon) {
     Game g;
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     Connection c;
-    XClassHint hint;
-    ASSERT_TRUE(XGetClassHint(c.d, g.windowId(), &hint));
-    EXPECT_STREQ(hint.res_name, "panacella");
-    EXPECT_STREQ(hint.res_class, "Panacella");
-    XFree(hint.res_name);
-    XFree(hint.res_class);
+    std::string name, cls;
+    ASSERT_TRUE(windowClass(c.d, g.windowId(), &name, &cls));
+    EXPECT_EQ(name, "panacella");
+    EXPECT_EQ(cls, "Panacella");
     EXPECT_EQ(longs(c.d, g.windowId(), "_NET_WM_PID", XA_CARDINAL),
               std::vector<long>{(long)g.processId()});
 

@@ -836,3 +836,13 @@ bool focusedIn(Display *d, unsigned long w) {
     }
     return false;
 }
+
+bool windowClass(Display *d, unsigned long w, std::string *name, std::string *cls) {
+    XClassHint hint;
+    if (!XGetClassHint(d, w, &hint)) return false;
+    *name = hint.res_name ? hint.res_name : "";
+    *cls = hint.res_class ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return true;
+}

@@ -172,6 +172,8 @@ struct Connection {
 };
 // The window that has the keyboard's focus is w or one inside it.
 bool focusedIn(_XDisplay *d, unsigned long w);
+// Window w's class as the desktop reads it (WM_CLASS), into name and cls; false where it has none.
+bool windowClass(_XDisplay *d, unsigned long w, std::string *name, std::string *cls);
 // Polls cond every 20 ms until it holds; false at the deadline.
 template <class Cond> bool within(double seconds, Cond cond) {
     auto t0 = std::chrono::steady_clock::now();

@@ -219,12 +219,10 @@ void keysOverTheGame(WindowManager::Kind kind, bool full) {
         ASSERT_TRUE(XFetchName(c.d, g.windowId(), &name) && name);
         EXPECT_STREQ(name, "Panacella");
         XFree(name);
-        XClassHint hint;
-        ASSERT_TRUE(XGetClassHint(c.d, g.windowId(), &hint));
-        EXPECT_STREQ(hint.res_name, "panacella");
-        EXPECT_STREQ(hint.res_class, "Panacella");
-        XFree(hint.res_name);
-        XFree(hint.res_class);
+        std::string res, cls;
+        ASSERT_TRUE(windowClass(c.d, g.windowId(), &res, &cls));
+        EXPECT_EQ(res, "panacella");
+        EXPECT_EQ(cls, "Panacella");
         EXPECT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); })) << "its focus";
     }
     runWithDisplay({"xdotool", "key", "alt+Tab"});

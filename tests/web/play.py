@@ -2,8 +2,9 @@
 the site below a folder, the canvas read back as the end-to-end harness's shades and its screens
 told apart by web_shots, keys through the browser's own input, the sound's level measured in the
 page, the saves in the browser's IndexedDB, and the steps through the game's menus. check.py sets
-SITE, OUT, ENGINE, B (the engine, engines.py), URL, server and helper (web_shots) before a check
-runs."""
+SITE, OUT, ENGINE, B (the engine, engines.py), URL, server (serve) and helper (start_helper)
+before a check runs; faults.py and touch.py, which start a Chromium of their own (an
+engines.Driver), set B, OUT and the server and helper the same way."""
 import json
 import os
 import subprocess

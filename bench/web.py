@@ -8,15 +8,12 @@ canvas on every display frame, the two browsers running at the same time.
                                                   reads (build-web/site-probes, scripts/web.sh
                                                   --probes)
 """
-import functools
 import gzip
-import http.server
 import os
 import shutil
 import statistics
 import sys
 import tempfile
-import threading
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -47,30 +44,12 @@ requestAnimationFrame(frame);
 </script></body></html>'''
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = chromium.CONTENT_TYPES
-
-    def do_GET(self):
-        if self.path == '/reference.html':
-            self.send_response(200)
-            self.send_header('Content-Type', 'text/html')
-            self.send_header('Content-Length', str(len(REFERENCE)))
-            self.end_headers()
-            self.wfile.write(REFERENCE)
-            return
-        super().do_GET()
-
-    def end_headers(self):
-        self.send_header('Cache-Control', 'no-store')
-        super().end_headers()
-
-    def log_message(self, *args):
-        pass
+class Handler(chromium.Handler):
+    pages = {'/reference.html': REFERENCE}
 
 
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Handler, directory=SITE))
-threading.Thread(target=server.serve_forever, daemon=True).start()
-ORIGIN = 'http://127.0.0.1:%d/' % server.server_address[1]
+server, ORIGIN = chromium.serve(SITE, Handler)
+ORIGIN += '/'
 
 
 def browser():

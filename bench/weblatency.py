@@ -15,15 +15,12 @@ own notes, on the page's clock, each key event as the page receives it, each pic
 canvas (putImageData, with a checksum of the region the cursor moves in) and each display frame;
 a picture put during a frame's callbacks is shown in that frame, one put after them in the next.
 """
-import functools
-import http.server
 import os
 import random
 import shutil
 import statistics
 import sys
 import tempfile
-import threading
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -83,32 +80,13 @@ CanvasRenderingContext2D.prototype.putImageData = function(im) {
 '''
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = chromium.CONTENT_TYPES
-
-    def do_GET(self):
-        if self.path == '/trivial.html':
-            self.send_response(200)
-            self.send_header('Content-Type', 'text/html')
-            self.send_header('Content-Length', str(len(TRIVIAL)))
-            self.end_headers()
-            self.wfile.write(TRIVIAL)
-            return
-        super().do_GET()
-
-    def end_headers(self):
-        self.send_header('Cache-Control', 'no-store')
-        super().end_headers()
-
-    def log_message(self, *a):
-        pass
+class Handler(chromium.Handler):
+    pages = {'/trivial.html': TRIVIAL}
 
 
 def serve(directory):
-    s = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
-                                        functools.partial(Handler, directory=directory))
-    threading.Thread(target=s.serve_forever, daemon=True).start()
-    return s, 'http://127.0.0.1:%d/' % s.server_address[1]
+    s, origin = chromium.serve(directory, Handler)
+    return s, origin + '/'
 
 
 def key(d, name, code, vk):

@@ -17,51 +17,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A connection of the test's own, for what the harness does not ask the X server.
-struct Connection {
-    Display *d = XOpenDisplay(testDisplay().c_str());
-    ~Connection() {
-        if (d) XCloseDisplay(d);
-    }
-};
-
-// Polls cond every 20 ms until it holds; false at the deadline.
-template <class Cond> bool within(double seconds, Cond cond) {
-    auto t0 = Clock::now();
-    while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return cond();
-}
-
-// The window that has the keyboard's focus is w or one inside it.
-bool focusedIn(Display *d, Window w) {
-    Window f;
-    int revert;
-    XGetInputFocus(d, &f, &revert);
-    while (f != None && f != PointerRoot) {
-        if (f == w) return true;
-        Window root, parent, *kids = NULL;
-        unsigned int n = 0;
-        if (!XQueryTree(d, f, &root, &parent, &kids, &n)) return false;
-        if (kids) XFree(kids);
-        if (parent == root) return false;
-        f = parent;
-    }
-    return false;
-}
-
 bool viewable(Display *d, Window w, int *width = NULL, int *height = NULL) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a)) return false;
     if (width) *width = a.width;
     if (height) *height = a.height;
     return a.map_state == IsViewable;
-}
-
-bool cursorOnRow(const Shot &s, int row) {
-    return cursorOnlyOn(s, MAIN_MENU, row) && mainPage(s);
 }
 
 // Lets go of a key however the test ends, while the display still runs.
@@ -147,12 +108,9 @@ TEST(DesktopE2E, TheCloseButtonMidChainSavesTheChain) {
     ASSERT_TRUE(wm.running());
     Game g;
     ASSERT_TRUE(g.waitForWindow()) << g.output();
-    ASSERT_TRUE(skipToMenu(g));
-    ASSERT_TRUE(startFaithHealing(g));
-    PRESS(g, "space", hintBox, "instructions dismissed");
-    auto t0 = Clock::now();
     Released space{g, "space"};
-    ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
+    Clock::time_point t0;
+    ASSERT_TRUE(startChain(g, &t0));
     std::this_thread::sleep_until(t0 + std::chrono::milliseconds(2600));
     g.closeByWindowManager();
     ASSERT_EQ(g.waitExit(15), 0) << g.output();
@@ -262,12 +220,10 @@ TEST(DesktopE2E, TheWindowCarriesTheGamesClassProcessAndIcon) {
     Game g;
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     Connection c;
-    XClassHint hint;
-    ASSERT_TRUE(XGetClassHint(c.d, g.windowId(), &hint));
-    EXPECT_STREQ(hint.res_name, "panacella");
-    EXPECT_STREQ(hint.res_class, "Panacella");
-    XFree(hint.res_name);
-    XFree(hint.res_class);
+    std::string name, cls;
+    ASSERT_TRUE(windowClass(c.d, g.windowId(), &name, &cls));
+    EXPECT_EQ(name, "panacella");
+    EXPECT_EQ(cls, "Panacella");
     EXPECT_EQ(longs(c.d, g.windowId(), "_NET_WM_PID", XA_CARDINAL),
               std::vector<long>{(long)g.processId()});
 

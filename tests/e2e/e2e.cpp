@@ -814,3 +814,35 @@ std::string Game::output() const {
     std::vector<unsigned char> o = slurp(dir.substr(0, dir.size() - 5) + "/output.txt");
     return std::string(o.begin(), o.end());
 }
+
+Connection::Connection() : d(XOpenDisplay(testDisplay().c_str())) {}
+
+Connection::~Connection() {
+    if (d) XCloseDisplay(d);
+}
+
+bool focusedIn(Display *d, unsigned long w) {
+    Window f;
+    int revert;
+    XGetInputFocus(d, &f, &revert);
+    while (f != None && f != PointerRoot) {
+        if (f == w) return true;
+        Window root, parent, *kids = NULL;
+        unsigned int n = 0;
+        if (!XQueryTree(d, f, &root, &parent, &kids, &n)) return false;
+        if (kids) XFree(kids);
+        if (parent == root) return false;
+        f = parent;
+    }
+    return false;
+}
+
+bool windowClass(Display *d, unsigned long w, std::string *name, std::string *cls) {
+    XClassHint hint;
+    if (!XGetClassHint(d, w, &hint)) return false;
+    *name = hint.res_name ? hint.res_name : "";
+    *cls = hint.res_class ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return true;
+}

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 // A screenshot, mostly of the game window reduced to the game's own 320x240 picture: each value is
@@ -158,6 +159,30 @@ int runWithDisplay(const std::vector<std::string> &argv);
 void useDisplay(int w, int h);
 // The display the harness's Xvfb serves, e.g. ":91".
 const std::string &testDisplay();
+
+// A connection of the test's own to the test display, for what the harness does not ask the X
+// server (d is Xlib's Display, null where the display could not be opened).
+struct _XDisplay;
+struct Connection {
+    _XDisplay *d;
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+};
+// The window that has the keyboard's focus is w or one inside it.
+bool focusedIn(_XDisplay *d, unsigned long w);
+// Window w's class as the desktop reads it (WM_CLASS), into name and cls; false where it has none.
+bool windowClass(_XDisplay *d, unsigned long w, std::string *name, std::string *cls);
+// Polls cond every 20 ms until it holds; false at the deadline.
+template <class Cond> bool within(double seconds, Cond cond) {
+    auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < seconds) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return cond();
+}
 // Puts the test display on Xorg's dummy driver at w x h, for the games started with xorg set;
 // empty when it runs there, else why Xorg could not start (the display then stays on Xvfb).
 std::string xorgUnavailable(int w, int h);

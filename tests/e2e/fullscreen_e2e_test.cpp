@@ -127,6 +127,18 @@ int holdOnAndLetGo(Game &g, std::chrono::steady_clock::duration d,
     return recordSeconds(endChain(g));
 }
 
+// A faith-healing chain held for `before`, then F11: faith healing at 4x. t0 is when the chain
+// began.
+void chainIntoFullscreen(Game &g, std::chrono::steady_clock::duration before,
+                         std::chrono::steady_clock::time_point *t0) {
+    ASSERT_TRUE(g.waitForWindow()) << g.output();
+    ASSERT_TRUE(startChain(g, t0));
+    std::this_thread::sleep_until(*t0 + before);
+    g.key("F11");
+    ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, faithHealing); }))
+        << "faith healing at 4x";
+}
+
 // The window system takes the focus from the old window at a mode change, which the library takes
 // for the release of every key: a faith-healing chain held through F11 and back must not break,
 // and its release must be seen. Every second the game showed the chain counts: 2 in the window, 1
@@ -136,17 +148,8 @@ int holdOnAndLetGo(Game &g, std::chrono::steady_clock::duration d,
 TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
     using std::chrono::seconds;
     Game g({}, bigScreen());
-    ASSERT_TRUE(g.waitForWindow()) << g.output();
-    ASSERT_TRUE(skipToMenu(g));
-    ASSERT_TRUE(startFaithHealing(g));
-    PRESS(g, "space", hintBox, "instructions dismissed");
-
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
-    std::this_thread::sleep_until(t0 + seconds(2));
-    g.key("F11");
-    ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, faithHealing); }))
-        << "faith healing at 4x";
+    std::chrono::steady_clock::time_point t0;
+    ASSERT_NO_FATAL_FAILURE(chainIntoFullscreen(g, seconds(2), &t0));
     std::this_thread::sleep_for(seconds(1));
     g.keyDown("F11"); // let go in the window, once it has the focus, as above
     ASSERT_TRUE(g.waitForWindow()) << g.output();
@@ -167,17 +170,8 @@ TEST(FullscreenE2E, AChainHeldThroughFullscreenAndBackIsOneChain) {
 TEST(FullscreenE2E, AChainHeldIntoFullscreenAndLetGoThereIsTheTimeHeld) {
     using std::chrono::seconds;
     Game g({}, bigScreen());
-    ASSERT_TRUE(g.waitForWindow()) << g.output();
-    ASSERT_TRUE(skipToMenu(g));
-    ASSERT_TRUE(startFaithHealing(g));
-    PRESS(g, "space", hintBox, "instructions dismissed");
-
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
-    std::this_thread::sleep_until(t0 + seconds(1));
-    g.key("F11");
-    ASSERT_TRUE(g.waitForScreen([](const Shot &s) { return fullscreenPicture(s, faithHealing); }))
-        << "faith healing at 4x";
+    std::chrono::steady_clock::time_point t0;
+    ASSERT_NO_FATAL_FAILURE(chainIntoFullscreen(g, seconds(1), &t0));
     long wall = 0;
     int held = holdOnAndLetGo(g, seconds(2), t0, &wall);
     ASSERT_NE(held, -1) << "no record saved: the release was never seen";

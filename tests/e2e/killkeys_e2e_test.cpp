@@ -13,12 +13,8 @@ TEST(KillKeysE2E, CtrlAltEndDuringAChainEndsNothing) {
         SCOPED_TRACE(std::string("Ctrl+Alt+") + end);
         Game g;
         ASSERT_TRUE(g.waitForWindow()) << g.output();
-        ASSERT_TRUE(skipToMenu(g));
-        ASSERT_TRUE(startFaithHealing(g));
-        PRESS(g, "space", hintBox, "instructions dismissed");
-
-        auto t0 = std::chrono::steady_clock::now();
-        ASSERT_TRUE(holdChain(g)) << "the chain clock never moved";
+        std::chrono::steady_clock::time_point t0;
+        ASSERT_TRUE(startChain(g, &t0));
         g.keyDown("Control_L");
         g.keyDown("Alt_L");
         g.key(end);

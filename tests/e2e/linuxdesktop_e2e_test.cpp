@@ -16,21 +16,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Connection {
-    Display *d = XOpenDisplay(testDisplay().c_str());
-    ~Connection() {
-        if (d) XCloseDisplay(d);
+// Another program's window on the test display, for as long as this lives.
+struct AnotherProgram {
+    Connection &c;
+    Window w;
+    explicit AnotherProgram(Connection &conn)
+        : c(conn), w(XCreateSimpleWindow(c.d, DefaultRootWindow(c.d), 0, 0, 200, 200, 0, 0, 0)) {
+        XStoreName(c.d, w, "another program");
+        XMapWindow(c.d, w);
+        XFlush(c.d);
+    }
+    ~AnotherProgram() {
+        XDestroyWindow(c.d, w);
+        XFlush(c.d);
     }
 };
-
-template <class Cond> bool within(double seconds, Cond cond) {
-    auto t0 = Clock::now();
-    while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return cond();
-}
 
 // Where window w stands on the root window, and its size.
 struct Place {
@@ -49,22 +49,6 @@ Place placeOf(Display *d, Window w) {
     p.w = a.width;
     p.h = a.height;
     return p;
-}
-
-bool focusedIn(Display *d, Window w) {
-    Window f;
-    int revert;
-    XGetInputFocus(d, &f, &revert);
-    while (f != None && f != PointerRoot) {
-        if (f == w) return true;
-        Window root, parent, *kids = NULL;
-        unsigned int n = 0;
-        if (!XQueryTree(d, f, &root, &parent, &kids, &n)) return false;
-        if (kids) XFree(kids);
-        if (parent == root) return false;
-        f = parent;
-    }
-    return false;
 }
 
 // The picture at the largest whole scale that fits a w x h window or monitor, centred, the border
@@ -216,18 +200,8 @@ void keysOverTheGame(WindowManager::Kind kind, bool full) {
     WindowManager wm(kind, BIG_W, BIG_H);
     ASSERT_TRUE(wm.running());
     Connection c;
-    Window other = XCreateSimpleWindow(c.d, DefaultRootWindow(c.d), 0, 0, 200, 200, 0, 0, 0);
-    XStoreName(c.d, other, "another program");
-    XMapWindow(c.d, other);
-    XFlush(c.d);
-    struct Gone {
-        Connection &c;
-        Window w;
-        ~Gone() {
-            XDestroyWindow(c.d, w);
-            XFlush(c.d);
-        }
-    } gone{c, other};
+    AnotherProgram another(c);
+    Window other = another.w;
     Game g({}, bigScreen());
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     // Once launched (the fade-in over), so that the quit is the one thing left to save.
@@ -245,12 +219,10 @@ void keysOverTheGame(WindowManager::Kind kind, bool full) {
         ASSERT_TRUE(XFetchName(c.d, g.windowId(), &name) && name);
         EXPECT_STREQ(name, "Panacella");
         XFree(name);
-        XClassHint hint;
-        ASSERT_TRUE(XGetClassHint(c.d, g.windowId(), &hint));
-        EXPECT_STREQ(hint.res_name, "panacella");
-        EXPECT_STREQ(hint.res_class, "Panacella");
-        XFree(hint.res_name);
-        XFree(hint.res_class);
+        std::string res, cls;
+        ASSERT_TRUE(windowClass(c.d, g.windowId(), &res, &cls));
+        EXPECT_EQ(res, "panacella");
+        EXPECT_EQ(cls, "Panacella");
         EXPECT_TRUE(within(5, [&] { return focusedIn(c.d, g.windowId()); })) << "its focus";
     }
     runWithDisplay({"xdotool", "key", "alt+Tab"});
@@ -305,20 +277,14 @@ TEST(LinuxDesktopE2E, TheWindowManagersWayOutOfFullscreenGivesTheWindowBack) {
         << "fullscreen again; the window is " << placeOf(c.d, g.windowId());
 }
 
-bool cursorOnRow(const Shot &s, int row) {
-    return cursorOnlyOn(s, MAIN_MENU, row) && mainPage(s);
-}
-
 // Down held on the menu while another window takes the focus and gives it back: the display's
 // repeats that come with the focus back are no new press, and the cursor stays on its row.
 TEST(LinuxDesktopE2E, AKeyHeldAcrossAFocusChangeDoesNotActAgain) {
     WindowManager wm;
     ASSERT_TRUE(wm.running());
     Connection c;
-    Window other = XCreateSimpleWindow(c.d, DefaultRootWindow(c.d), 0, 0, 200, 200, 0, 0, 0);
-    XStoreName(c.d, other, "another program");
-    XMapWindow(c.d, other);
-    XFlush(c.d);
+    AnotherProgram another(c);
+    Window other = another.w;
     Game g;
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     ASSERT_TRUE(skipToMenu(g));

@@ -142,6 +142,10 @@ bool cursorOnlyOn(const Shot &s, const Menu &m, int k) {
     return true;
 }
 
+bool cursorOnRow(const Shot &s, int row) {
+    return cursorOnlyOn(s, MAIN_MENU, row) && mainPage(s);
+}
+
 // Every line shows, in the order written, one under the other.
 bool menuShows(const Shot &s, const Menu &m) {
     int above = -1;
@@ -496,6 +500,16 @@ bool holdChain(Game &g) {
     Shot idle = g.last;
     g.keyDown("space");
     return g.waitFor([&idle](const Shot &s) { return !sameClock(s, idle); }, 5);
+}
+
+bool startChain(Game &g, std::chrono::steady_clock::time_point *t0) {
+    if (!skipToMenu(g) || !startFaithHealing(g) ||
+        !press(g, "space", hintBox, "instructions dismissed"))
+        return false;
+    *t0 = std::chrono::steady_clock::now();
+    if (holdChain(g)) return true;
+    ADD_FAILURE() << "the chain clock never moved";
+    return false;
 }
 
 Bytes endChain(Game &g) {

@@ -31,6 +31,7 @@ extern const Menu MAIN_MENU, MODE_MENU, BONUS_MENU, TRIVIA_MENU, QUIT_MENU;
 // The menu cursor pair, the emblem drawn in assets/pictures, either side of line k of m.
 bool cursorOn(const Shot &s, const Menu &m, int k);
 bool cursorOnlyOn(const Shot &s, const Menu &m, int k); // and beside no other line
+bool cursorOnRow(const Shot &s, int row);               // the main page, its cursor on row alone
 
 // Title screen: each page known by its lines.
 bool mainPage(const Shot &s);
@@ -112,6 +113,9 @@ bool startHomeopathy(Game &g);
 bool startFaithHealing(Game &g);
 // In faith healing past its instructions: holds space down until the chain clock moves.
 bool holdChain(Game &g);
+// From the title sequence into faith healing, past its instructions, and holds the chain on: t0
+// is when space went down for it.
+bool startChain(Game &g, std::chrono::steady_clock::time_point *t0);
 // Lets space go and returns the record "max.dat" then holds (7 bytes), or nothing after 10 s.
 Bytes endChain(Game &g);
 // In either mode: ESC opens the quit window on NO.

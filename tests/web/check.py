@@ -24,13 +24,11 @@ leaves SITE, REFERENCE and SHOTS in place, from the top folder:
 With no name, every check of the engine runs (Chromium when no engine is named)."""
 import argparse
 import base64
-import http.server
 import json
 import os
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 
@@ -39,7 +37,7 @@ from selenium.webdriver.common.keys import Keys
 import engines
 import play
 from play import (ELEVEN, FOLDER, MENU_X, NINE, QUIET, ache_with, ask, both, browser_urls, console,
-                  cursor, drain_logs, Failure, Handler, keep, key_down, key_up, leave_bonus_page,
+                  cursor, drain_logs, Failure, keep, key_down, key_up, leave_bonus_page,
                   level, load_page, move_cursor, note, open_bonus_page, picture, press,
                   press_and_wait, quit_to_aftermath_and_menu, requests, reset_saves, row_y, saved,
                   screen, show_page, skip_to_menu, start_game, start_mode, state, switch_option_on,
@@ -582,11 +580,8 @@ def main():
     if names:
         mine = [c for n in names for c in mine if c[0] == n]
     os.makedirs(play.OUT, exist_ok=True)
-    play.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-    threading.Thread(target=play.server.serve_forever, daemon=True).start()
-    play.URL = 'http://127.0.0.1:%d' % play.server.server_address[1] + FOLDER
-    play.helper = subprocess.Popen([SHOTS, 'ask'], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, text=True)
+    play.URL = play.serve(play.SITE) + FOLDER
+    play.start_helper(SHOTS)
     work = tempfile.mkdtemp(prefix='panacella-%s-' % play.ENGINE)
     t0 = time.time()
     play.B = engines.start(play.ENGINE, work)
@@ -596,9 +591,7 @@ def main():
         drain_logs()
     finally:
         play.B.quit()
-        play.server.shutdown()
-        play.helper.stdin.close()
-        play.helper.wait()
+        play.stop()
         subprocess.run(['rm', '-rf', work])
     with open(os.path.join(play.OUT, 'console.log'), 'w') as f:
         f.write('\n'.join(console))

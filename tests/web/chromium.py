@@ -1,6 +1,8 @@
-"""Debian's headless Chromium as the web checks and the web benchmark start it, and what a web
-server must say of the site's files for it."""
+"""Debian's headless Chromium as the web checks and the web benchmark start it, and the web
+server that serves them the site's files as a static host would."""
+import functools
 import http.server
+import threading
 import time
 
 from selenium import webdriver
@@ -10,6 +12,39 @@ from selenium.webdriver.chrome.service import Service
 # browser to compile it as it streams in.
 CONTENT_TYPES = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                  '.wasm': 'application/wasm', '.js': 'text/javascript'}
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    """The site's files with their content types, every load a cold one (cache), and pages of
+    the caller's own (path: HTML bytes) served beside them."""
+    extensions_map = CONTENT_TYPES
+    cache = 'no-store'
+    pages = {}
+
+    def do_GET(self):
+        page = self.pages.get(self.path)
+        if page is None:
+            return super().do_GET()
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/html')
+        self.send_header('Content-Length', str(len(page)))
+        self.end_headers()
+        self.wfile.write(page)
+
+    def end_headers(self):
+        self.send_header('Cache-Control', self.cache)
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory, handler=Handler):
+    """A web server on 127.0.0.1 serving directory, in a thread of its own; it and its origin."""
+    s = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
+                                        functools.partial(handler, directory=directory))
+    threading.Thread(target=s.serve_forever, daemon=True).start()
+    return s, 'http://127.0.0.1:%d' % s.server_address[1]
 
 
 def options(profile):
@@ -33,13 +68,18 @@ def start(o):
     return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=o)
 
 
-def poll(d, script, seconds, every=0.02):
-    """What the script returns once it is true, asked every so often until the deadline; None
-    if it never is."""
+def until(ask, seconds, every=0.02):
+    """What ask() returns once it is true, asked every so often until the deadline; None if it
+    never is."""
     end = time.time() + seconds
     while time.time() < end:
-        v = d.execute_script(script)
+        v = ask()
         if v:
             return v
         time.sleep(every)
     return None
+
+
+def poll(d, script, seconds, every=0.02):
+    """What the script returns once it is true, until the deadline; None if it never is."""
+    return until(lambda: d.execute_script(script), seconds, every)

@@ -136,8 +136,9 @@ class Engine:
             self.display.stop()
 
 
-class Selenium(Engine):
-    """What Chromium and WebKitGTK share: both driven by selenium."""
+class Driver:
+    """A browser driven by selenium (its driver self.d), behind the engines' interface: Chromium
+    and WebKitGTK here, and the Chromium that faults.py and touch.py start themselves."""
 
     def get(self, url):
         self.d.get(url)
@@ -161,6 +162,10 @@ class Selenium(Engine):
 
     def click(self, css):
         self.d.find_element('css selector', css).click()
+
+
+class Selenium(Driver, Engine):
+    """What Chromium and WebKitGTK share: both driven by selenium."""
 
     def quit(self):
         try:

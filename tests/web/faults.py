@@ -11,15 +11,10 @@ Storage calls), plays, and reads the saves back from IndexedDB after.
 SITE is the unpacked test build's zip, SHOTS the web_shots program that tells the harness's
 screens apart; CHECK names the checks to run (all when none is given; --list lists them). The
 status is 1 if any failed."""
-import functools
-import http.server
 import json
-import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 
@@ -27,11 +22,13 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 import chromium
+import engines
+import play
+from play import MENU_X, QUIET, Failure, ache_with, ask
 
 SITE, SHOTS = sys.argv[1:3]
 ONLY = sys.argv[3:]
 FOLDER = '/games/panacella/'
-SAVES = '/panacella/'    # the game's folder: the saves' database and the paths in it
 INSECURE_HOST = 'panacella.test'  # an address that is not this machine's: no secure context
 
 # Achievement slots. SEED leaves out LAUNCHED THE GAME (0), FIGURED OUT THE MENU SYSTEM (3) and the
@@ -39,117 +36,21 @@ INSECURE_HOST = 'panacella.test'  # an address that is not this machine's: no se
 SEED = [1, 2, 4, 5, 6, 8, 9, 10, 11]
 STARTED = SEED + [0, 7]
 MOVED = STARTED + [3]
-QUIET = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21]  # nothing to earn on the way to the menu
 RECORD = [0, 0, 0, 0, 0, 12, 34]  # 12 min 34 s, as max.dat holds it
-MENU_X = 90
-
-
-def ache_with(slots):
-    return [255 if i in slots else 0 for i in range(30)]
 
 
 def slots_of(ache):
     return sorted(i for i, b in enumerate(ache or []) if b)
 
 
-class Failure(Exception):
-    pass
+# ---- the web server --------------------------------------------------------------------------------
+class Handler(play.Handler):
+    folder = FOLDER
 
 
-# ---- the web server ----------------------------------------------------------------------------------
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = chromium.CONTENT_TYPES
-
-    def translate_path(self, path):
-        bare = path.split('?', 1)[0].split('#', 1)[0]
-        if not bare.startswith(FOLDER):
-            return os.path.join(SITE, '.no-such-file')
-        return super().translate_path('/' + bare[len(FOLDER):])
-
-    def end_headers(self):
-        self.send_header('Cache-Control', 'no-store')
-        super().end_headers()
-
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
-                                         functools.partial(Handler, directory=SITE))
-threading.Thread(target=server.serve_forever, daemon=True).start()
-PORT = server.server_address[1]
-ORIGIN = 'http://127.0.0.1:%d' % PORT
-
-helper = subprocess.Popen([SHOTS, 'ask'], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-
-def ask(question, picture):
-    helper.stdin.write('%s %s\n' % (question, picture))
-    helper.stdin.flush()
-    answer = helper.stdout.readline().strip()
-    if answer not in ('0', '1'):
-        raise Failure('web_shots cannot answer %s: %r' % (question, answer))
-    return answer == '1'
-
-
-# The canvas as the harness's Shot (as check.py reads it).
-PICTURE_JS = '''
-const c = document.getElementById('screen');
-if (!c || c.width !== 640 || c.height !== 480) return null;
-const d = c.getContext('2d').getImageData(0, 0, 640, 480).data;
-const shades = [[56, 56, 40], [134, 117, 89], [182, 166, 109], [235, 219, 158]];
-const out = [];
-for (let y = 0; y < 240; y++)
-  for (let x = 0; x < 320; x++) {
-    const i = (2 * y * 640 + 2 * x) * 4;
-    let same = true;
-    for (const j of [i + 4, i + 2560, i + 2564])
-      same = same && d[j] === d[i] && d[j + 1] === d[i + 1] && d[j + 2] === d[i + 2];
-    if (!same) { out.push('-'); continue; }
-    let s = 0;
-    for (let k = 0; k < 4 && !s; k++)
-      if (Math.abs(d[i] - shades[k][0]) <= 3 && Math.abs(d[i + 1] - shades[k][1]) <= 3 &&
-          Math.abs(d[i + 2] - shades[k][2]) <= 3) s = k + 1;
-    out.push(String(s));
-  }
-return out.join('');
-'''
-
-# The saves' database as the page keeps it (IDBFS's layout): one store of entries keyed by path,
-# each {timestamp, mode, contents}. A fault script that replaces indexedDB.open keeps the real one
-# as window.realOpen, for the check's own readings.
-IDB_JS = '''
-const done = arguments[arguments.length - 1];
-const [op, files] = arguments;
-const open = window.realOpen || IDBFactory.prototype.open;
-const req = open.call(indexedDB, '/panacella', 21);
-// A reading never makes the database: one that is not there holds nothing.
-req.onupgradeneeded = () => {
-  if (op === 'read') return req.transaction.abort();
-  const s = req.result.createObjectStore('FILE_DATA');
-  s.createIndex('timestamp', 'timestamp', {unique: false});
-};
-req.onerror = () => done(op === 'read' && req.error && req.error.name === 'AbortError'
-                         ? {} : 'error: ' + req.error);
-req.onsuccess = () => {
-  const db = req.result, t = db.transaction(['FILE_DATA'], op === 'read' ? 'readonly' : 'readwrite');
-  const s = t.objectStore('FILE_DATA'), got = {};
-  if (op === 'read') {
-    s.openCursor().onsuccess = (e) => {
-      const c = e.target.result;
-      if (!c) return;
-      got[c.key] = Array.from(c.value.contents);
-      c.continue();
-    };
-  } else {
-    s.clear();
-    for (const [path, bytes] of Object.entries(files))
-      s.put({timestamp: new Date(), mode: 33206, contents: new Uint8Array(bytes)}, path);
-  }
-  t.oncomplete = () => { db.close(); done(got); };
-  t.onabort = () => { db.close(); done('error: ' + t.error); };
-};
-'''
+ORIGIN = play.serve(SITE, Handler)
+PORT = play.server.server_address[1]
+play.start_helper(SHOTS)
 
 # ---- the faults, each a script run before the page's own ----------------------------------------------
 # IndexedDB's open failing, as a browser's failing storage does: by throwing, or by an error event.
@@ -212,7 +113,9 @@ WebAssembly.instantiate = () => Promise.reject(new TypeError('refused by the che
 
 
 # ---- one browser for each check --------------------------------------------------------------------
-class Browser:
+class Browser(engines.Driver):
+    """A Chromium of the check's own, played through play.py's helpers (play.B)."""
+
     def __init__(self, *args):
         self.profile = tempfile.mkdtemp(prefix='panacella-faults-')
         o = chromium.options(self.profile)
@@ -221,15 +124,13 @@ class Browser:
         o.add_argument('--autoplay-policy=no-user-gesture-required')
         self.d = chromium.start(o)
         self.scripts = []
+        play.B = self
 
     def close(self):
         try:
             self.d.quit()
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
-
-    def js(self, script, *args):
-        return self.d.execute_script(script, *args)
 
     def cdp(self, cmd, params=None):
         return self.d.execute_cdp_cmd(cmd, params or {})
@@ -244,24 +145,15 @@ class Browser:
         self.scripts = []
 
     def wait_js(self, script, seconds, what):
-        v = chromium.poll(self.d, script, seconds)
-        if not v:
-            raise Failure('never came: ' + what)
-        return v
+        return play.wait_js(script, seconds, what)
 
     # The saves: written on a page of the site's origin before the game's page is opened.
     def seed(self, files, origin=ORIGIN):
         self.d.get(origin + FOLDER + 'favicon.png')
-        v = self.d.execute_async_script(IDB_JS, 'write',
-                                        {SAVES + n: b for n, b in files.items()})
-        if not isinstance(v, dict):
-            raise Failure('the saves could not be put in place: %s' % v)
+        play.reset_saves(files)
 
     def saves(self):
-        v = self.d.execute_async_script(IDB_JS, 'read', {})
-        if not isinstance(v, dict):
-            raise Failure('the saves could not be read back: %s' % v)
-        return {k[len(SAVES):]: [b & 255 for b in x] for k, x in v.items()}
+        return play.all_saved()
 
     def wait_saves(self, test, seconds, what):
         end, got = time.time() + seconds, None
@@ -280,17 +172,8 @@ class Browser:
         ActionChains(self.d).key_down(Keys.SPACE).key_up(Keys.SPACE).perform()
         self.wait_js('return !!window.panacella', 30, 'the game running after the first press')
 
-    def picture(self):
-        return self.js(PICTURE_JS)
-
     def wait_for(self, test, seconds, what):
-        end = time.time() + seconds
-        while time.time() < end:
-            p = self.picture()
-            if p and test(p):
-                return p
-            time.sleep(0.03)
-        raise Failure('never seen: ' + what)
+        return play.wait_for(test, seconds, what)
 
     def press(self, k, test, what, seconds=10):
         """Holds k until test shows, then lets it go: never pressed twice."""
@@ -313,7 +196,7 @@ class Browser:
                        'return n && !n.hidden ? n.innerText : ""')
 
     def note(self):
-        return self.js('const n = document.getElementById("note"); return n.hidden ? "" : n.innerText')
+        return play.note()
 
 
 checks = []
@@ -358,22 +241,24 @@ def refused(b, fault, why):
                  s.get('max.dat') == RECORD, 20, 'everything stored at the next save')
 
 
+def open_refused(b, throws, why):
+    """refused() with every indexedDB.open refused (throws: 'true' or 'false') until lifted."""
+    def fault():
+        b.before_page(OPEN_FAILS % (-1, throws))
+        return lambda: b.js('window.idbFaults = 0')
+    refused(b, fault, why)
+
+
 @check('open-always-throws')
 def _(b):
     """indexedDB.open always throws: the notice, play goes on, the next save tries again."""
-    def fault():
-        b.before_page(OPEN_FAILS % (-1, 'true'))
-        return lambda: b.js('window.idbFaults = 0')
-    refused(b, fault, 'open throws')
+    open_refused(b, 'true', 'open throws')
 
 
 @check('open-always-errors')
 def _(b):
     """indexedDB.open always ends in an error event: as when it throws."""
-    def fault():
-        b.before_page(OPEN_FAILS % (-1, 'false'))
-        return lambda: b.js('window.idbFaults = 0')
-    refused(b, fault, 'open errors')
+    open_refused(b, 'false', 'open errors')
 
 
 @check('quota-full')
@@ -546,7 +431,5 @@ def main():
 try:
     status = main()
 finally:
-    server.shutdown()
-    helper.stdin.close()
-    helper.wait()
+    play.stop()
 sys.exit(status)

@@ -2,11 +2,12 @@
 the site below a folder, the canvas read back as the end-to-end harness's shades and its screens
 told apart by web_shots, keys through the browser's own input, the sound's level measured in the
 page, the saves in the browser's IndexedDB, and the steps through the game's menus. check.py sets
-SITE, OUT, ENGINE, B (the engine, engines.py), URL, server and helper (web_shots) before a check
-runs."""
-import http.server
+SITE, OUT, ENGINE, B (the engine, engines.py), URL, server (serve) and helper (start_helper)
+before a check runs; faults.py and touch.py, which start a Chromium of their own (an
+engines.Driver), set B, OUT and the server and helper the same way."""
 import json
 import os
+import subprocess
 import time
 
 from selenium.webdriver.common.keys import Keys
@@ -41,32 +42,32 @@ class Failure(Exception):
 requests = []  # (path, status)
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = chromium.CONTENT_TYPES
-
-    def __init__(self, *args, **kw):
-        super().__init__(*args, directory=SITE, **kw)
+class Handler(chromium.Handler):
+    """The site's files below folder, and nothing else; every request noted."""
+    folder = FOLDER
 
     def translate_path(self, path):
         bare = path.split('?', 1)[0].split('#', 1)[0]
-        if not bare.startswith(FOLDER):
-            return os.path.join(SITE, '.no-such-file')
-        return super().translate_path('/' + path[len(FOLDER):])
+        if not bare.startswith(self.folder):
+            return os.path.join(self.directory, '.no-such-file')
+        return super().translate_path('/' + path[len(self.folder):])
 
     def send_response(self, code, message=None):
         requests.append((self.path, code))
         super().send_response(code, message)
 
-    def end_headers(self):
-        self.send_header('Cache-Control', 'no-store')  # every load is a cold one
-        super().end_headers()
-
-    def log_message(self, *args):
-        pass
-
 
 server = None
 URL = None
+
+
+def serve(site, handler=Handler):
+    """Serves site below handler's folder; its origin (scheme, host and port)."""
+    global server
+    server, origin = chromium.serve(site, handler)
+    return origin
+
+
 # ---- the browser: the engine started by main() ----------------------------------------------------
 B = None
 browser_urls = []  # every URL the browser asked for, from its network log (Chromium's only)
@@ -86,6 +87,19 @@ def drain_logs():
 
 # ---- the screens, told apart by the end-to-end harness's own rules ------------------------------
 helper = None
+
+
+def start_helper(shots):
+    global helper
+    helper = subprocess.Popen([shots, 'ask'], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              text=True)
+
+
+def stop():
+    """The web server and the helper stopped."""
+    server.shutdown()
+    helper.stdin.close()
+    helper.wait()
 
 
 def ask(question, *pictures):
@@ -123,6 +137,7 @@ for (let y = 0; y < 240; y++)
 return out.join('');
 '''
 last = None  # the last picture polled
+picture_name = lambda what: what.replace(' ', '-')  # the file a failure's picture is kept in
 
 
 def picture():
@@ -134,8 +149,9 @@ def picture():
 
 
 def keep(name):
-    """Keeps the last picture (as the harness's shades, a PGM) to look at after a failure."""
-    if not last:
+    """Keeps the last picture (as the harness's shades, a PGM) to look at after a failure, where
+    there is a folder for it."""
+    if not last or not OUT:
         return
     grey = {'1': 40, '2': 110, '3': 170, '4': 235, '0': 255, '-': 0}
     with open(os.path.join(OUT, name + '.pgm'), 'wb') as f:
@@ -152,7 +168,7 @@ def wait_for(test, seconds=10, what=None):
         time.sleep(0.03)
     if what is None:
         return None
-    keep(what.replace(' ', '-'))
+    keep(picture_name(what))
     raise Failure('never seen: ' + what)
 
 
@@ -224,13 +240,7 @@ def note():
 
 def poll(script, seconds, every=0.02):
     """chromium.poll in any engine."""
-    end = time.time() + seconds
-    while time.time() < end:
-        v = B.js(script)
-        if v:
-            return v
-        time.sleep(every)
-    return None
+    return chromium.until(lambda: B.js(script), seconds, every)
 
 
 def wait_js(script, seconds, what):
@@ -250,22 +260,38 @@ def show_page():
 
 # ---- the saves, as the browser keeps them ----------------------------------------------------------
 # emscripten's IDBFS: a database named after the mounted folder, one store of entries keyed by
-# path, each {timestamp, mode, contents}.
+# path, each {timestamp, mode, contents}. A fault script that replaces indexedDB.open keeps the
+# real one as window.realOpen, for the check's own readings. 'list' reads every entry and never
+# makes the database: one that is not there holds nothing.
 IDB_JS = '''
 const done = arguments[arguments.length - 1];
 const [db, op, path, bytes] = arguments;
-const req = indexedDB.open(db, 21);
+const open = window.realOpen || IDBFactory.prototype.open;
+const req = open.call(indexedDB, db, 21);
 req.onupgradeneeded = () => {
+  if (op === 'list') return req.transaction.abort();
   const s = req.result.createObjectStore('FILE_DATA');
   s.createIndex('timestamp', 'timestamp', {unique: false});
 };
-req.onerror = () => done('error: ' + req.error);
+req.onerror = () => done(op === 'list' && req.error && req.error.name === 'AbortError'
+                         ? {} : 'error: ' + req.error);
 req.onsuccess = () => {
-  const t = req.result.transaction(['FILE_DATA'], op === 'read' ? 'readonly' : 'readwrite');
+  const reading = op === 'read' || op === 'list';
+  const t = req.result.transaction(['FILE_DATA'], reading ? 'readonly' : 'readwrite');
   const s = t.objectStore('FILE_DATA');
+  t.onabort = () => { req.result.close(); done('error: ' + t.error); };
   if (op === 'read') {
     const g = s.get(path);
     g.onsuccess = () => { done(g.result ? Array.from(g.result.contents) : null); req.result.close(); };
+  } else if (op === 'list') {
+    const got = {};
+    s.openCursor().onsuccess = (e) => {
+      const c = e.target.result;
+      if (!c) return;
+      got[c.key] = Array.from(c.value.contents);
+      c.continue();
+    };
+    t.oncomplete = () => { req.result.close(); done(got); };
   } else if (op === 'clear') {
     s.clear();
     t.oncomplete = () => { done(true); req.result.close(); };
@@ -283,11 +309,21 @@ def saved(name):
     return None if v is None else [b & 255 for b in v]
 
 
+def all_saved():
+    """Every file the browser keeps, by name, without making the database."""
+    v = B.js_async(IDB_JS, SAVES_DB, 'list', '', None)
+    if not isinstance(v, dict):
+        raise Failure('the saves could not be read back: %s' % v)
+    return {k[len(SAVES):]: [b & 255 for b in x] for k, x in v.items()}
+
+
 def reset_saves(files):
     """Before the game starts: the saves are exactly these files."""
-    B.js_async(IDB_JS, SAVES_DB, 'clear', '', None)
-    for name, data in files.items():
-        B.js_async(IDB_JS, SAVES_DB, 'write', SAVES + name, data)
+    steps = [('clear', '', None)] + [('write', SAVES + n, b) for n, b in files.items()]
+    for op, path, data in steps:
+        v = B.js_async(IDB_JS, SAVES_DB, op, path, data)
+        if v is not True:
+            raise Failure('the saves could not be put in place: %s' % v)
 
 
 def wait_saved(name, test, seconds, what):

@@ -8,30 +8,24 @@ server gone. Each check starts from its own state: its device, its saves, its pa
 
 SITE is the unpacked zip, SHOTS the web_shots program that tells the harness's screens apart,
 OUT a folder for the pictures of a failure. The status is 1 if any check failed."""
-import http.server
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 
 import chromium
+import engines
+import play
+from play import (FOLDER, MENU_X, QUIET, Failure, ache_with, ask, both, cursor, note, saved,
+                  screen, state, wait_for, wait_js)
 from selenium.webdriver.common.action_chains import ActionChains
 
 SITE, SHOTS = sys.argv[1:3]
 OUT = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix='panacella-touch-')
-FOLDER = '/games/arcade/panacella/'
-QUIET = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 21]  # no notice slides in on the way
-MENU_X = 90
 RATIOS = [1, 1.25, 1.5, 1.75, 2, 2.5, 3]
-
-
-class Failure(Exception):
-    pass
 
 
 # ---- the web server: the site below FOLDER; it can go away, and serve another build's sw.js ----
@@ -41,11 +35,8 @@ class Server:
     wasm_asked = 0  # time panacella.wasm was last asked for
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = chromium.CONTENT_TYPES
-
-    def __init__(self, *args, **kw):
-        super().__init__(*args, directory=SITE, **kw)
+class Handler(play.Handler):
+    cache = 'no-cache'
 
     def do_GET(self):
         if Server.offline:
@@ -63,110 +54,26 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return
         super().do_GET()
 
-    def translate_path(self, path):
-        bare = path.split('?', 1)[0].split('#', 1)[0]
-        if not bare.startswith(FOLDER):
-            return os.path.join(SITE, '.no-such-file')
-        return super().translate_path('/' + path[len(FOLDER):])
 
-    def end_headers(self):
-        self.send_header('Cache-Control', 'no-cache')
-        super().end_headers()
-
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-ORIGIN = 'http://127.0.0.1:%d' % server.server_address[1]
+ORIGIN = play.serve(SITE, Handler)
 URL = ORIGIN + FOLDER
 
-profile = tempfile.mkdtemp(prefix='panacella-chromium-')
-d = chromium.start(chromium.options(profile))
+
+class Phone(engines.Driver):
+    """The one Chromium of the checks, on a profile of its own; play.py's helpers play it."""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix='panacella-chromium-')
+        self.d = chromium.start(chromium.options(self.profile))
+
+
+play.B = Phone()
+play.OUT = OUT
+play.picture_name = lambda what: 'touch-' + re.sub(r'\W+', '-', what)
+d = play.B.d
 cdp = d.execute_cdp_cmd
 cdp('Network.enable', {})
-
-helper = subprocess.Popen([SHOTS, 'ask'], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-
-def ask(question, *pictures):
-    helper.stdin.write(' '.join([question, *pictures]) + '\n')
-    helper.stdin.flush()
-    answer = helper.stdout.readline().strip()
-    if answer not in ('0', '1'):
-        raise Failure('web_shots cannot answer %s: %r' % (question, answer))
-    return answer == '1'
-
-
-# The canvas as the harness's Shot (see check.py): 320x240 shades '1'..'4', '0', '-'.
-PICTURE_JS = '''
-const c = document.getElementById('screen');
-if (!c || c.width !== 640 || c.height !== 480) return null;
-const d = c.getContext('2d').getImageData(0, 0, 640, 480).data;
-const shades = [[56, 56, 40], [134, 117, 89], [182, 166, 109], [235, 219, 158]];
-const out = [];
-for (let y = 0; y < 240; y++)
-  for (let xx = 0; xx < 320; xx++) {
-    const i = (2 * y * 640 + 2 * xx) * 4;
-    let same = true;
-    for (const j of [i + 4, i + 2560, i + 2564])
-      same = same && d[j] === d[i] && d[j + 1] === d[i + 1] && d[j + 2] === d[i + 2];
-    if (!same) { out.push('-'); continue; }
-    let s = 0;
-    for (let k = 0; k < 4 && !s; k++)
-      if (Math.abs(d[i] - shades[k][0]) <= 3 && Math.abs(d[i + 1] - shades[k][1]) <= 3 &&
-          Math.abs(d[i + 2] - shades[k][2]) <= 3) s = k + 1;
-    out.push(String(s));
-  }
-return out.join('');
-'''
-last = None
-
-
-def wait_for(test, seconds, what):
-    global last
-    end = time.time() + seconds
-    while time.time() < end:
-        p = d.execute_script(PICTURE_JS)
-        if p:
-            last = p
-            if test(p):
-                return p
-        time.sleep(0.03)
-    if last:
-        grey = {'1': 40, '2': 110, '3': 170, '4': 235, '0': 255, '-': 0}
-        with open(os.path.join(OUT, 'touch-' + re.sub(r'\W+', '-', what) + '.pgm'), 'wb') as f:
-            f.write(b'P5 320 240 255\n' + bytes(grey[c] for c in last))
-    raise Failure('never seen: ' + what)
-
-
-def screen(name):
-    return lambda p: ask(name, p)
-
-
-def cursor(x, row):
-    return lambda p: ask('cursor %d %d' % (x, 120 + 15 * row), p)
-
-
-def both(*tests):
-    return lambda p: all(t(p) for t in tests)
-
-
-def wait_js(script, seconds, what):
-    v = chromium.poll(d, script, seconds)
-    if not v:
-        raise Failure('never came: ' + what)
-    return v
-
-
-def state():
-    return d.execute_script('return window.panacella ? window.panacella.panacellaState() : null')
-
-
-def note():
-    return d.execute_script(
-        'const n = document.getElementById("note"); return n.hidden ? "" : n.innerText')
+play.start_helper(SHOTS)
 
 
 # ---- the device --------------------------------------------------------------------------------
@@ -221,40 +128,6 @@ def picture_centre():
 
 
 # ---- the saves ---------------------------------------------------------------------------------
-IDB_JS = '''
-const done = arguments[arguments.length - 1];
-const [op, path, bytes] = arguments;
-const req = indexedDB.open('/panacella', 21);
-req.onupgradeneeded = () => {
-  const s = req.result.createObjectStore('FILE_DATA');
-  s.createIndex('timestamp', 'timestamp', {unique: false});
-};
-req.onerror = () => done('error: ' + req.error);
-req.onsuccess = () => {
-  const t = req.result.transaction(['FILE_DATA'], op === 'read' ? 'readonly' : 'readwrite');
-  const s = t.objectStore('FILE_DATA');
-  if (op === 'read') {
-    const g = s.get(path);
-    g.onsuccess = () => {
-      done(g.result ? Array.from(g.result.contents) : null);
-      req.result.close();
-    };
-  } else if (op === 'clear') {
-    s.clear();
-    t.oncomplete = () => { done(true); req.result.close(); };
-  } else {
-    s.put({timestamp: new Date(), mode: 33206, contents: new Uint8Array(bytes)}, path);
-    t.oncomplete = () => { done(true); req.result.close(); };
-  }
-};
-'''
-
-
-def saved(name):
-    v = d.execute_async_script(IDB_JS, 'read', '/panacella/' + name, None)
-    return None if v is None else [b & 255 for b in v]
-
-
 def clear_site():
     """The site's storage emptied while none of its pages is open, so that its service worker
     goes at once, not once its last page has gone."""
@@ -270,9 +143,7 @@ def fresh_page(saves=None, before=None):
     wait_js('return document.getElementById("note").innerText.includes("to start")', 30,
             'the page asking for a first press')
     if saves is not None:
-        d.execute_async_script(IDB_JS, 'clear', '', None)
-        for name, data in saves.items():
-            d.execute_async_script(IDB_JS, 'write', '/panacella/' + name, data)
+        play.reset_saves(saves)
         d.get(URL)
         wait_js('return document.getElementById("note").innerText.includes("to start")', 30,
                 'the page asking for a first press again')
@@ -281,7 +152,7 @@ def fresh_page(saves=None, before=None):
 
 
 def quiet_saves():
-    return {'ache.dat': [255 if i in QUIET else 0 for i in range(30)]}
+    return {'ache.dat': ache_with(QUIET)}
 
 
 def tap_to_start():
@@ -598,8 +469,8 @@ def _():
                                                    'deviceScaleFactor': dpr, 'mobile': False})
         wait_js('return devicePixelRatio === %s' % dpr, 5, 'the ratio %s' % dpr)
         want = min(int(1000 * dpr) // 320, int(800 * dpr) // 240)
-        chromium.poll(d, 'const r = document.getElementById("screen").getBoundingClientRect();'
-                      'return Math.abs(r.width * devicePixelRatio - %d) < 0.01' % (320 * want), 3)
+        play.poll('const r = document.getElementById("screen").getBoundingClientRect();'
+                  'return Math.abs(r.width * devicePixelRatio - %d) < 0.01' % (320 * want), 3)
         scale, lay = check_layout(1000, 800, dpr, False)
         if scale != want:
             raise Failure('at %s the picture is at %dx, not %dx' % (dpr, scale, want))
@@ -677,7 +548,7 @@ def _():
             wait_for(cursor(MENU_X, 2), 10, 'the stick down: row 2')
             end = time.time() + 1
             while time.time() < end:
-                if not ask('cursor %d %d' % (MENU_X, 150), d.execute_script(PICTURE_JS)):
+                if not ask('cursor %d %d' % (MENU_X, 150), play.picture()):
                     raise Failure('the cursor moved on while the stick was held')
             if state()['keys'] != ['ArrowDown']:
                 raise Failure('held: %s' % state()['keys'])
@@ -798,10 +669,8 @@ def _():
 
 
 d.quit()
-server.shutdown()
-helper.stdin.close()
-helper.wait()
-shutil.rmtree(profile, ignore_errors=True)
+play.stop()
+shutil.rmtree(play.B.profile, ignore_errors=True)
 failed = [r for r in results if r[1] != 'passed']
 print('touch checks: %d passed, %d failed' % (len(results) - len(failed), len(failed)))
 sys.exit(1 if failed else 0)

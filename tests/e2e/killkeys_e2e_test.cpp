@@ -20,12 +20,15 @@ TEST(KillKeysE2E, CtrlAltEndDuringAChainEndsNothing) {
         g.key(end);
         g.keyUp("Alt_L");
         g.keyUp("Control_L");
-        // Held on to three seconds: the game must still be there, the chain still running.
-        std::this_thread::sleep_until(t0 + std::chrono::seconds(3));
+        // Held on to four seconds: the game must still be there, the chain still running.
+        std::this_thread::sleep_until(t0 + std::chrono::seconds(4));
         ASSERT_TRUE(g.running()) << "ended with status " << g.waitExit(0) << "\n" << g.output();
         Bytes rec = endChain(g);
         ASSERT_EQ(rec.size(), 7u) << "no record saved";
-        EXPECT_TRUE(rec[0] == 3 || rec[0] == 4) << (int)rec[0] << " seconds";
+        // The record is in whole seconds, counted from when the game saw the press, which comes
+        // after t0 (later still on a busy machine or under Wine), to when it saw the release. A
+        // game that takes the keys for its emergency exit saves the chain of one second it had.
+        EXPECT_TRUE(rec[0] >= 2 && rec[0] <= 5) << (int)rec[0] << " seconds";
         g.close();
         EXPECT_EQ(g.waitExit(30), 0) << g.output();
     }

@@ -218,7 +218,9 @@ def _(b):
     b.before_page(OPEN_FAILS % (1, 'true'))
     b.start()
     b.to_menu()
-    got = b.wait_saves(lambda s: set(STARTED) <= set(slots_of(s.get('ache.dat'))), 20,
+    # LAUNCHED THE GAME (0) is this start's own; the tenth slot's own (7) comes at a recount,
+    # which may fall before the late reading or after it, so it is not waited for here.
+    got = b.wait_saves(lambda s: set(SEED + [0]) <= set(slots_of(s.get('ache.dat'))), 20,
                        'the stored achievements and those of this start')
     if got.get('max.dat') != RECORD:
         raise Failure('max.dat became %s' % got.get('max.dat'))

@@ -90,6 +90,27 @@ class SoundServer {
     bool script(const char *what) {
         return std::system((soundServerScript + " " + what + " " + dir).c_str()) == 0;
     }
+    // Whether a tone its own client plays into the server is heard at the null sink's monitor.
+    // Where it is not, the server carries no sound on this machine at all (as in some chroots),
+    // and nothing recorded from it could tell of the game.
+    bool carriesATone() {
+        std::string tone = dir + "/tone.raw";
+        {
+            std::ofstream f(tone, std::ios::binary);
+            for (int i = 0; i < 44100; i++) { // a second of a 441 Hz square wave, both channels
+                int16_t v = (i / 50) % 2 ? 12000 : -12000;
+                f.write((const char *)&v, 2);
+                f.write((const char *)&v, 2);
+            }
+        }
+        record();
+        std::system(("XDG_RUNTIME_DIR='" + dir +
+                     "' pacat --format=s16le --rate=44100 --channels=2 '" + tone + "'")
+                        .c_str());
+        bool heard = heardWithin(3) >= 0;
+        endRecording();
+        return heard;
+    }
     // Records what the null sink plays to a new file, until endRecording (or the server goes).
     void record() {
         endRecording();
@@ -141,6 +162,9 @@ class SoundServer {
 TEST(SoundServerE2E, TheMusicComesBackWhenTheSoundServerRestarts) {
     SoundServer server;
     ASSERT_TRUE(server.up) << "the private sound server did not start (see " << server.dir << ")";
+    if (!server.carriesATone())
+        GTEST_SKIP() << "the private sound server carries no sound on this machine: a tone played "
+                        "into it by its own client was not heard at its null sink's monitor";
     AlsaToServer alsa;
     // The machine's own ALSA configuration first (the plugins' definitions), then this one.
     Game g({}, Game::Start{{},

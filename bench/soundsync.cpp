@@ -266,7 +266,7 @@ Run runOnce(const std::string &game, const std::string &script, double seconds, 
         std::fprintf(stderr, "soundsync: the sound server did not start\n");
         std::exit(1);
     }
-    std::ofstream(root + "/.asoundrc") << "pcm.!default { type plug slave.pcm { type pulse } }\n"
+    std::ofstream(root + "/.asoundrc") << "pcm.!default { type pulse }\n"
                                           "ctl.!default { type pulse }\n";
     std::ofstream(root + "/ache.dat", std::ios::binary) << std::string(30, '\xff');
     cpu_set_t two;

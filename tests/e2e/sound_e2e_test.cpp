@@ -54,19 +54,19 @@ TEST(SoundE2E, WithNoSoundDeviceItPlaysSilentlyAndSaysSoOnce) {
 }
 
 // An ALSA device that is the sound server's PulseAudio side, reached through the runtime folder
-// the game is given, as a desktop's configuration has it, whatever this machine's own says.
+// the game is given, as a desktop's configuration has it: the game's own home, whose .asoundrc
+// is read after the machine's configuration (which on some machines sends the default elsewhere),
+// instead of the harness's, which records to a file.
 struct AlsaToServer {
     AlsaToServer() {
         char tmpl[] = "/tmp/panacella-alsapulse-XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd >= 0) close(fd);
-        path = tmpl;
-        // The game's mixer hands ALSA unsigned samples, which the PulseAudio side does not take.
-        std::ofstream(path) << "pcm.!default { type plug slave.pcm { type pulse } }\n"
-                               "ctl.!default { type pulse }\n";
+        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+        home = tmpl;
+        std::ofstream(home + "/.asoundrc") << "pcm.!default { type pulse }\n"
+                                              "ctl.!default { type pulse }\n";
     }
-    ~AlsaToServer() { std::remove(path.c_str()); }
-    std::string path;
+    ~AlsaToServer() { std::system(("rm -rf '" + home + "'").c_str()); }
+    std::string home;
 };
 
 const std::string soundServerScript =
@@ -166,10 +166,7 @@ TEST(SoundServerE2E, TheMusicComesBackWhenTheSoundServerRestarts) {
         GTEST_SKIP() << "the private sound server carries no sound on this machine: a tone played "
                         "into it by its own client was not heard at its null sink's monitor";
     AlsaToServer alsa;
-    // The machine's own ALSA configuration first (the plugins' definitions), then this one.
-    Game g({}, Game::Start{{},
-                           {"ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + alsa.path,
-                            "XDG_RUNTIME_DIR=" + server.dir}});
+    Game g({}, Game::Start{{}, {"HOME=" + alsa.home, "XDG_RUNTIME_DIR=" + server.dir}});
     ASSERT_TRUE(g.waitForWindow()) << g.output();
     server.record();
     ASSERT_GE(server.heardWithin(20), 0) << "no music before the restart\n" << g.output();

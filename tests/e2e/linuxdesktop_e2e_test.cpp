@@ -142,7 +142,9 @@ TEST(LinuxDesktopE2E, FullscreenCoversTheMonitorTheWindowIsOn) {
         {"no window manager, F11, left", false, WindowManager::OPENBOX, false, left},
         {"openbox, F11, right", true, WindowManager::OPENBOX, false, right},
         {"openbox, its own fullscreen, right", true, WindowManager::OPENBOX, true, right},
-        {"icewm, F11, right", true, WindowManager::ICEWM, false, right},
+        // Not icewm: it does not follow the monitors `xrandr --setmonitor` makes, which are all a
+        // test display can have (Debian 13's covers the whole screen, Debian 12's now and then
+        // does not go fullscreen at all).
     };
     Game::Start start;
     start.screenWidth = W;

@@ -392,11 +392,14 @@ def _():
             'the sound resumed by a tap')
 
 
-# Compares, inside the page, a screenshot of the picture's place (device pixels) with the game's
-# own picture scaled up by whole pixels: the number of device pixels that differ, and the first.
+# Compares, inside the page, a screenshot of the picture's place (device pixels, with a margin of
+# a few on each side) with the game's own picture scaled up by whole pixels: the number of device
+# pixels that differ, and the first. The picture's corner is looked for within a device pixel or
+# two of where the layout puts it, since the screenshot's clip, given in CSS pixels, is itself
+# rounded to device pixels; every pixel of the picture is then compared from that corner.
 COMPARE_JS = '''
 const done = arguments[arguments.length - 1];
-const [png, scale, before] = arguments;
+const [png, scale, before, ox, oy] = arguments;
 const img = new Image();
 img.onload = () => {
   const c = new OffscreenCanvas(img.width, img.height), x = c.getContext('2d');
@@ -406,21 +409,26 @@ img.onload = () => {
   let sig = 0;
   for (let i = 0; i < g.length; i += 97) sig = (sig * 31 + g[i]) | 0;
   if (sig !== before) { done({moved: true}); return; }
-  let bad = 0, first = null;
-  if (img.width !== 320 * scale || img.height !== 240 * scale) {
-    done({size: [img.width, img.height]}); return;
-  }
-  for (let y = 0; y < img.height; y++)
-    for (let xx = 0; xx < img.width; xx++) {
-      const gi = (2 * Math.floor(y / scale) * 640 + 2 * Math.floor(xx / scale)) * 4;
-      const si = (y * img.width + xx) * 4;
-      if (Math.abs(s[si] - g[gi]) > 2 || Math.abs(s[si + 1] - g[gi + 1]) > 2 ||
-          Math.abs(s[si + 2] - g[gi + 2]) > 2) {
-        bad++;
-        if (!first) first = [xx, y];
-      }
+  const w = 320 * scale, h = 240 * scale;
+  let best = null;
+  for (let dy = -2; dy <= 2; dy++)
+    for (let dx = -2; dx <= 2; dx++) {
+      const x0 = ox + dx, y0 = oy + dy;
+      if (x0 < 0 || y0 < 0 || x0 + w > img.width || y0 + h > img.height) continue;
+      let bad = 0, first = null;
+      for (let y = 0; y < h && (!best || bad < best.bad); y++)
+        for (let xx = 0; xx < w; xx++) {
+          const gi = (2 * Math.floor(y / scale) * 640 + 2 * Math.floor(xx / scale)) * 4;
+          const si = ((y0 + y) * img.width + x0 + xx) * 4;
+          if (Math.abs(s[si] - g[gi]) > 2 || Math.abs(s[si + 1] - g[gi + 1]) > 2 ||
+              Math.abs(s[si + 2] - g[gi + 2]) > 2) {
+            bad++;
+            if (!first) first = [xx, y];
+          }
+        }
+      if (!best || bad < best.bad) best = {bad: bad, first: first, at: [dx, dy]};
     }
-  done({bad: bad, first: first});
+  done(best || {size: [img.width, img.height]});
 };
 img.onerror = () => done({error: 'the screenshot did not decode'});
 img.src = 'data:image/png;base64,' + png;
@@ -441,9 +449,13 @@ def crisp(what):
     scale = round(cw * dpr / 320)
     for _ in range(20):
         before = d.execute_script(SIGNATURE_JS)
+        margin = 3 / dpr  # CSS pixels: three device pixels
+        cx, cy = max(0, x - margin), max(0, y - margin)
         shot = cdp('Page.captureScreenshot', {'format': 'png', 'clip': {
-            'x': x, 'y': y, 'width': cw, 'height': ch, 'scale': 1}})['data']
-        r = d.execute_async_script(COMPARE_JS, shot, scale, before)
+            'x': cx, 'y': cy, 'width': cw + x - cx + margin, 'height': ch + y - cy + margin,
+            'scale': 1}})['data']
+        r = d.execute_async_script(COMPARE_JS, shot, scale, before, round((x - cx) * dpr),
+                                   round((y - cy) * dpr))
         if r.get('moved'):
             continue
         if r.get('bad') == 0:

@@ -85,19 +85,7 @@ std::vector<unsigned long> region(Subject &s) {
 
 bool open(Subject &s, const char *title) {
     s.d = XOpenDisplay(s.x.display.c_str());
-    if (!s.d) return false;
-    auto t0 = Clock::now();
-    while (since(t0) < 30) {
-        s.w = findNamed(s.d, DefaultRootWindow(s.d), title);
-        XWindowAttributes a;
-        if (s.w && XGetWindowAttributes(s.d, s.w, &a) && a.map_state == IsViewable) {
-            XSetInputFocus(s.d, s.w, RevertToParent, CurrentTime);
-            XSync(s.d, False);
-            return true;
-        }
-        sleepMs(20);
-    }
-    return false;
+    return s.d && (s.w = shownWindow(s.d, title, 30)) != 0;
 }
 
 void tap(Subject &s, KeySym sym, bool down) {

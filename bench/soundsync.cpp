@@ -193,17 +193,7 @@ struct Window_ {
 
 bool openWindow(Window_ &g, const Xserver &x) {
     g.d = XOpenDisplay(x.display.c_str());
-    for (int i = 0; g.d && i < 1500; i++) {
-        g.w = findNamed(g.d, DefaultRootWindow(g.d), "Panacella");
-        XWindowAttributes a;
-        if (g.w && XGetWindowAttributes(g.d, g.w, &a) && a.map_state == IsViewable) {
-            XSetInputFocus(g.d, g.w, RevertToParent, CurrentTime);
-            XSync(g.d, False);
-            return true;
-        }
-        sleepMs(20);
-    }
-    return false;
+    return g.d && (g.w = shownWindow(g.d, "Panacella", 30)) != 0;
 }
 
 // The band of the window the pulse enters (picture x 255..285), every row.

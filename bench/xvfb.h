@@ -73,6 +73,22 @@ inline Window findNamed(Display *d, Window w, const char *name) {
     return found;
 }
 
+// The window named name on d once it is shown, given the keyboard's focus; 0 when it is not
+// shown within the given number of seconds.
+inline Window shownWindow(Display *d, const char *name, double seconds) {
+    for (int i = 0; i * 0.02 < seconds; i++) {
+        Window w = findNamed(d, DefaultRootWindow(d), name);
+        XWindowAttributes a;
+        if (w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
+            XSetInputFocus(d, w, RevertToParent, CurrentTime);
+            XSync(d, False);
+            return w;
+        }
+        usleep(20000);
+    }
+    return 0;
+}
+
 // Starts argv (a path, then its arguments) in dir on the server x with HOME home, its output
 // thrown away; the child's process id.
 inline pid_t launch(const std::vector<std::string> &argv, const std::string &dir, const Xserver &x,

@@ -10,9 +10,9 @@ extern int newachievements[ACHE_SLOTS]; // 1 = raised, or committed and listed i
 extern int achecounter;                 // ticks left of the notice, 0..120; 0 = no notice
 extern int achemastercount;             // unlocked slots at the last recount, 0..30
 extern int bonuslocked;                 // 1 until a recount first sees 10 or more unlocked slots
-extern int achekept;   // 1 = "ache.dat" was there at start but could not be read: never saved
-extern int savenotice; // ticks left of the notice that a save failed, 0..120; 0 = no notice
-extern int savewarned; // 1 = that notice has come this run: it comes once a run
+extern int achekept;    // 1 = "ache.dat" was there at start but could not be read: never saved
+extern int savenotice;  // ticks left of the notice that a save failed, 0..120; 0 = no notice
+extern int savewarned;  // 1 = that notice has come this run: it comes once a run
 extern int soundnotice; // ticks left of the notice that the game plays silently, 0..120
 extern int soundwarned; // 1 = that notice has come this run: it comes once a run
 

@@ -8,7 +8,8 @@ namespace {
 
 TEST(WindowsClockE2E, TheFineClockIsAskedForAtStartAndGivenBackAtTheEnd) {
     // Wine shows the calls into its own libraries that its registry names, when asked to. The
-    // showing slows every call into them, so the clock itself is measured apart (bench/windows_clock.cpp).
+    // showing slows every call into them, so the clock itself is measured apart
+    // (bench/windows_clock.cpp).
     ASSERT_EQ(
         runWithDisplay({PANACELLA_WINE_RUN, "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v",
                         "RelayInclude", "/d", "winmm.timeBeginPeriod;winmm.timeEndPeriod", "/f"}),

@@ -267,6 +267,11 @@ void unloadTrack() {
     teardown();
 }
 
+void resetMusic() {
+    teardown();
+    borrmaskin = NULL;
+}
+
 void pollTrack() {
     if (outputGone) {
         if (--reopenIn <= 0) reopen();

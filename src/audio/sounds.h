@@ -34,6 +34,7 @@ void loadTrack(
 void startTrack();  // plays the loaded module from its start; installs the hook if a handler is set
 void stopTrack();   // stops playing; the module stays loaded
 void unloadTrack(); // stops and releases everything
+void resetMusic();  // a run's start: nothing loaded, no event handler
 void pollTrack();   // renders music, watches for an output gone and reopens it; once per tick pass
 void topUpTrack();  // renders the next stretch of music if the stream has room; on every pass
 void setSndState(int step);  // volume step 0..6 on channels 0..3; 6 stops the player

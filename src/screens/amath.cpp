@@ -44,8 +44,7 @@ const ModeRows modeRows[] = {
 void tickLogic() {
     // Keys count only while nothing else is requested: one taken on the tick a close request is
     // seen would replace it with the title screen.
-    bool keys = acceptinput && !switchPending();
-    if (keys && (key[KEY_SPACE] || key[KEY_ENTER] || key[KEY_ESC])) {
+    if (inputOpen() && (key[KEY_SPACE] || key[KEY_ENTER] || key[KEY_ESC])) {
         // Cleared, so the press that settles the rows cannot also leave: that takes a new one.
         key[KEY_SPACE] = key[KEY_ENTER] = key[KEY_ESC] = 0;
         if (tc >= ALL_SETTLED)
@@ -68,13 +67,14 @@ void initAftermath() {
     tc = 0;
 }
 
+void arrivedAftermath() {
+    loadTrack(FL_MUSIC_AFTERMATH);
+    asdf(NULL);
+    startTrack();
+}
+
 void procAftermath() {
     if (timerblink) tickLogic();
-    if (fadeInEnded()) {
-        loadTrack(FL_MUSIC_AFTERMATH);
-        asdf(NULL);
-        startTrack();
-    }
 
     drawWindow(10, 10, 309, 223, 2, 0, 0);
     drawShadowed(lfont, "AFTERMATH", 160, 20, 1, ALIGN_CENTRE);

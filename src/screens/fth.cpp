@@ -191,7 +191,7 @@ void tickLogic() {
         endChain();
         return;
     }
-    if (!acceptinput) return;
+    if (!inputOpen()) return;
     if (juststarted) {
         showinfo = 1;
         juststarted = 0;
@@ -293,6 +293,11 @@ void buildScene() {
 
 } // namespace
 
+void resetFaithHealing() {
+    maxYears = maxDays = maxHours = maxMinutes = maxSeconds = 0;
+    maxkept = 0;
+}
+
 void goToFaithHealing() {
     requestScreen(FAITH_HEALING_SCREEN);
 }
@@ -313,6 +318,13 @@ void initFaithHealing() {
     zoomer = 0;
 }
 
+// The clock module has no event handler: its beat drifts from the displayed seconds.
+void arrivedFaithHealing() {
+    loadTrack(FL_MUSIC_CLOCK);
+    asdf(NULL);
+    startTrack();
+}
+
 void procFaithHealing() {
     drawBasicGameplay();
     textout_ex(buffa, sfont, "ELAPSED", 3, 3, 2, -1);
@@ -320,12 +332,6 @@ void procFaithHealing() {
     textout_ex(buffa, sfont, "MAX CHAIN", 264, 3, flash ? 1 : 2, -1);
     textout_ex(buffa, sfont, "PROGRESS", 3, 219, 2, -1);
 
-    if (fadeInEnded()) {
-        // The clock module has no event handler: its beat drifts from the displayed seconds.
-        loadTrack(FL_MUSIC_CLOCK);
-        asdf(NULL);
-        startTrack();
-    }
     if (timerblink) tickLogic();
 
     drawScene();

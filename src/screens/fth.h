@@ -10,11 +10,13 @@ extern int newMaxChain; // ticks left of the "MAX CHAIN" flash, 0..60
 extern int maxkept; // 1 = "max.dat" was there at the last reading but unreadable or out of range:
                     // never saved
 
+void resetFaithHealing(); // a run's start: no record read, none kept from saving
 void goToFaithHealing();
 void initFaithHealing();
 void procFaithHealing();
-void newResult(); // ends a chain: a longer one becomes the record and is saved
-void endChain();  // a chain held ends as its release would (seconds counted so far dropped)
-void loadmax();   // reads "max.dat" into the record (missing, short or unreadable: the rest stay;
-                  // a field out of range: none is set)
-void savemax();   // writes the record to "max.dat" whole (see saveWhole), unless unreadable
+void arrivedFaithHealing(); // the fade-in over: the clock music starts
+void newResult();           // ends a chain: a longer one becomes the record and is saved
+void endChain(); // a chain held ends as its release would (seconds counted so far dropped)
+void loadmax();  // reads "max.dat" into the record (missing, short or unreadable: the rest stay;
+                 // a field out of range: none is set)
+void savemax();  // writes the record to "max.dat" whole (see saveWhole), unless unreadable

@@ -418,12 +418,13 @@ void initHomeopathy() {
     butnaps[CURSOR_SLOT] = (BITMAP *)smoothie(FL_MENU_CURSOR);
 }
 
+void arrivedHomeopathy() {
+    stopTrack(); // silent until the first countdown ends
+}
+
 void procHomeopathy() {
     drawBasicGameplay();
     drawHud();
-    if (fadeInEnded()) {
-        stopTrack(); // silent until the first countdown ends
-    }
     if (switchPending() && !goingout) {
         // Leaving: undo any flash of the completion show before the loop fades out.
         goingout = 1;
@@ -433,7 +434,7 @@ void procHomeopathy() {
     if (timerblink && acceptinput) {
         if (!menuOpen) tickStep(); // the quit window freezes the mode
         // Once another screen has been requested, keys are left alone.
-        if (!switchPending()) inputStep();
+        if (inputOpen()) inputStep();
     }
     drawBar(3, 316, 225, 0, PER_LEVEL, succussions);
     displaytime(246, 9, NULL, NULL, &curHours, &curMinutes, &curSeconds);

@@ -19,3 +19,4 @@ extern int seccounter;        // ticks of play not yet turned into a second, 0..
 void goToHomeopathy();
 void initHomeopathy();
 void procHomeopathy();
+void arrivedHomeopathy(); // the fade-in over: silent until the first countdown ends

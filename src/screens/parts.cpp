@@ -12,6 +12,10 @@ BITMAP *boo[5] = {NULL, NULL, NULL, NULL, NULL};
 
 void initParts() {
     for (int i = 0; i < 5; i++) boo[i] = (BITMAP *)smoothie(FL_PARTICLE_SPECK + i);
+    resetParts();
+}
+
+void resetParts() {
     for (Particle &p : partsy) p.life = 0;
 }
 

@@ -18,6 +18,7 @@ extern BITMAP *boo[5];             // sparkle pictures from freshest (0) to most
 
 void initParts();   // decodes the five pictures and kills every particle
 void uninitParts(); // destroys the pictures
+void resetParts();  // kills every particle
 void setData(int slot, float x, float y, float angle, float speed, int life, int maxlife);
 void updateParticles(); // moves every live particle one tick and ages it
 void drawParticles();   // draws every live particle into buffa

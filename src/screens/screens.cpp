@@ -16,10 +16,12 @@ constexpr CounterPlace BELOW_STRIP = {34, 4, 1};
 } // namespace
 
 const ScreenEntry screens[] = {
-    {initTitlescreen, procTitlescreen, COUNTER_TOP_LEFT, NULL},
-    {initHomeopathy, procHomeopathy, BELOW_STRIP, NULL},
+    {initTitlescreen, procTitlescreen, arrivedTitlescreen, COUNTER_TOP_LEFT, NULL,
+     resetTitlescreen},
+    {initHomeopathy, procHomeopathy, arrivedHomeopathy, BELOW_STRIP, NULL, NULL},
     // A chain held ends as its release would, and the record it makes is saved.
-    {initFaithHealing, procFaithHealing, BELOW_STRIP, endChain},
-    {initAftermath, procAftermath, COUNTER_TOP_LEFT, NULL},
+    {initFaithHealing, procFaithHealing, arrivedFaithHealing, BELOW_STRIP, endChain,
+     resetFaithHealing},
+    {initAftermath, procAftermath, arrivedAftermath, COUNTER_TOP_LEFT, NULL, NULL},
 };
 const int SCREENS = sizeof screens / sizeof screens[0];

@@ -252,7 +252,7 @@ void tickLogic() {
     if (fx2i < SEQUENCE_TICKS) fx2i++;
     if (fx1i > 0) fx1i -= PULSE_STEP;
     // Input waits for the fade-in, and stops once a new screen or the end has been requested.
-    if (acceptinput && !switchPending()) {
+    if (inputOpen()) {
         if (key[KEY_ESC]) {
             // ESC skips a running sequence, and on the menu ends the game.
             if (fx2i < SEQUENCE_TICKS) {
@@ -271,6 +271,13 @@ void tickLogic() {
 }
 
 } // namespace
+
+// What lasts from one arrival to the next; the rest is set by initTitlescreen.
+void resetTitlescreen() {
+    interrupted = 0;
+    curtrivia = 0;
+    fastheal = fastsuccuss = 0;
+}
 
 void goToTitlescreen() {
     requestScreen(TITLE_SCREEN);
@@ -292,15 +299,15 @@ void initTitlescreen() {
 void procTitlescreen() {
     drawLogoAndPulse();
     if (fx2i == SEQUENCE_TICKS) drawMenu();
-
-    // The music starts only once the fade-in is over, from its beginning on every arrival.
-    if (fadeInEnded()) {
-        raiseache(0);              // "LAUNCHED THE GAME"
-        loadTrack(FL_MUSIC_TITLE); // its beats drive the pulse
-        asdf(alglehliaegil);
-        startTrack();
-    }
     if (timerblink) tickLogic();
+}
+
+// The music starts only once the fade-in is over, from its beginning on every arrival.
+void arrivedTitlescreen() {
+    raiseache(0);              // "LAUNCHED THE GAME"
+    loadTrack(FL_MUSIC_TITLE); // its beats drive the pulse
+    asdf(alglehliaegil);
+    startTrack();
 }
 
 int alglehliaegil() {

@@ -10,7 +10,9 @@ extern int curtrivia;   // trivia page shown, 0..maxtrivia
 extern int fastheal;    // option: faith healing adds 99999 s a held tick; 0 or 1, never saved
 extern int fastsuccuss; // option: one succussion completes a goal; 0 or 1, never saved
 
+void resetTitlescreen(); // a run's start: options off, no sequence skipped, the first trivia page
 void goToTitlescreen();
 void initTitlescreen();
 void procTitlescreen();
+void arrivedTitlescreen(); // the fade-in over: LAUNCHED THE GAME, the title music from its start
 int alglehliaegil(); // the pulse trigger, the title music's event handler: fx1i = 270; returns 270

@@ -76,6 +76,15 @@ bool keepUnlocked(const unsigned char *held, int got, unsigned char *bytes) {
 
 } // namespace
 
+void resetAche() {
+    for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
+    achecounter = achemastercount = 0;
+    bonuslocked = 1;
+    achekept = 0;
+    savenotice = savewarned = 0;
+    soundnotice = soundwarned = 0;
+}
+
 void raiseache(int n) {
     if (!achievements[n]) newachievements[n] = 1;
 }

@@ -16,6 +16,7 @@ extern int savewarned;  // 1 = that notice has come this run: it comes once a ru
 extern int soundnotice; // ticks left of the notice that the game plays silently, 0..120
 extern int soundwarned; // 1 = that notice has come this run: it comes once a run
 
+void resetAche();      // a run's start: every slot locked, nothing raised, no notice, nothing kept
 void raiseache(int n); // raises slot n: pending if not yet unlocked; the loop commits it
 void loadache();       // reads "ache.dat" (missing, short or unreadable: the rest stay), recounts
 void saveache();       // writes "ache.dat" whole (see saveWhole), unless it could not be read

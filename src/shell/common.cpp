@@ -33,6 +33,10 @@ void paletteOfStep(int step, int inverted, RGB *pal) {
     for (int e = 1; e <= 3; e++) pal[e] = shadeOf(roles[step][e - 1]);
 }
 
+void resetPalette() {
+    invertpalette = 0;
+}
+
 void setPalState(int step) {
     if (step == palstate && invertpalette == invertstate) return;
     if (step < 0 || step > 6) return;

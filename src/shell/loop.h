@@ -20,19 +20,28 @@ constexpr CounterPlace COUNTER_TOP_LEFT = {3, 1, 3}; // dark over a light shadow
 struct ScreenEntry {
     ProcFn init; // run once, at the switch to the screen
     ProcFn proc; // the per-frame routine: run on every pass while the screen is current
+    // Run once when the fade-in to the screen ends, on that pass, just before proc: where the
+    // screen starts what waits for it (its music). NULL: nothing waits.
+    ProcFn arrived;
     CounterPlace counter;
     // Run when the game ends at once on this screen, with no fade-out (the window system lost):
     // keeps what the screen would have saved as it faded out. NULL: nothing to keep.
     ProcFn cutShort;
+    // Run at a run's start (resetRun): puts back what of the screen lasts from one arrival to the
+    // next, as at program start. NULL: nothing lasts; init sets it all.
+    ProcFn reset;
 };
 
 // The switch between screens, which the loop carries out at its ticks, through a fade-out, the
 // new screen's init and a fade-in. A request replaces any earlier one not yet carried out.
 void requestScreen(int which); // to entry `which` of the screens' table (screens/screens.h)
 void requestEnd(); // to the end of the game: faded out, QUIT THE GAME earned, the loop ends
-// 1 from a request until the loop has carried it out: the screen still current takes no keys
-// and shows no cursor meanwhile, so that nothing it does replaces the request.
+// 1 from a request until the loop has carried it out: the screen still current shows no cursor
+// meanwhile, and takes no keys (inputOpen), so that nothing it does replaces the request.
 int switchPending();
+// 1 while the current screen may take keys: its fade-in is over, no fade has begun and nothing
+// else is requested. Asked at each use, since the close button may request the end at any time.
+int inputOpen();
 
 extern ProcFn procInit;                  // init routine of the screen requested last; never cleared
 extern std::atomic<ProcFn> nextProcGame; // per-frame routine requested last; NULL requests the end
@@ -45,8 +54,5 @@ extern int timerblink; // 1 during a tick pass: screens run their logic only the
 enum Fade { FADE_NONE, FADE_IN, FADE_OUT }; // the values of transi
 extern int transi;                          // the fade under way: FADE_NONE, FADE_IN or FADE_OUT
 extern int acceptinput;        // 1 from the end of a fade-in until the next fade begins
-extern int transitionfinished; // set to 1 when a fade-in ends, until fadeInEnded is asked
-// 1, once, on the pass on which the fade-in to the current screen ended: where a screen starts
-// what waits for it (its music). It clears transitionfinished.
-int fadeInEnded();
-extern int drawseverypass; // 1: the screen's last picture changes on passes without a tick too
+extern int transitionfinished; // 1 on the pass on which a fade-in ended (the screen's arrived runs)
+extern int drawseverypass;     // 1: the screen's last picture changes on passes without a tick too

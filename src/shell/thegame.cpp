@@ -228,7 +228,14 @@ void drawStep() {
     if (pictureStands(next, fps)) return;
     clear_to_color(buffa, 4);
     drawseverypass = 0; // the screen sets it again as it draws
+    // Here, after this pass's top-up of the music rather than where the fade ends: a track the
+    // screen starts is first rendered on the next pass, after the frame that ends the fade-in.
+    if (transitionfinished) {
+        const ScreenEntry *s = screenOf(procGame);
+        if (s && s->arrived) s->arrived();
+    }
     if (procGame) procGame();
+    transitionfinished = 0;
     if (achecounter > 0 || savenotice > 0 || soundnotice > 0) drawache();
     if (fps >= 0) {
         // Where the screen has it; top left on one the table does not know.
@@ -246,6 +253,23 @@ void drawStep() {
     drawnFrom.soundNotice = soundnotice;
     drawnFrom.fps = fps;
     get_palette(drawnFrom.palette);
+}
+
+// The loop's own state of a run, as at program start.
+void resetLoop() {
+    procInit = NULL;
+    nextProcGame = NULL;
+    procGame = NULL;
+    prevProcGame = NULL;
+    dispfps = 0;
+    timerblink = 0;
+    transi = FADE_NONE;
+    fadecounter = FADE_STEP_TICKS;
+    acceptinput = 0;
+    transitionfinished = 0;
+    drawseverypass = 0;
+    drawnFrom.settled = false;
+    windowSettle = 0;
 }
 
 } // namespace
@@ -323,24 +347,26 @@ void uninitTheGame() {
     initEndRequests(); // the library put back the handlers it found; the saves are done anyway
 }
 
+void resetRun() {
+    resetLoop();
+    resetAche();
+    resetPalette();
+    resetMusic();
+    resetParts();
+    for (int i = 0; i < SCREENS; i++)
+        if (screens[i].reset) screens[i].reset();
+}
+
+// The loop and the achievements start afresh; the rest of a run (the player's options) is left as
+// it is, so that a test may set options before the game begins.
 void beginTheGame() {
-    procGame = NULL;
-    prevProcGame = NULL;
+    resetLoop();
+    resetAche();
     requestScreen(0); // the first screen
     setPalState(6);
     setSndState(6);
     destroySlots(30);
     resetTicks();
-    timerblink = 0;
-    transi = FADE_NONE;
-    fadecounter = FADE_STEP_TICKS;
-    acceptinput = 0;
-    transitionfinished = 0;
-    drawseverypass = 0;
-    drawnFrom.settled = false;
-    for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
-    savenotice = savewarned = 0;
-    soundnotice = soundwarned = 0;
     loadache();
 }
 
@@ -375,14 +401,12 @@ void requestEnd() {
     nextProcGame = NULL;
 }
 
-int fadeInEnded() {
-    int ended = transitionfinished;
-    transitionfinished = 0;
-    return ended;
-}
-
 int switchPending() {
     return nextProcGame.load() != procGame;
+}
+
+int inputOpen() {
+    return acceptinput && !switchPending();
 }
 
 void saveEarned() {

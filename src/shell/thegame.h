@@ -27,8 +27,11 @@ extern StartupCalls startupCalls; // the real calls unless a test swaps some
 
 // ---- the loop ----------------------------------------------------------------------------------
 void startTheGame(); // runs the loop until the game ends: beginTheGame, then passes with 1 ms rests
-void beginTheGame(); // the loop's own start: title requested, faded out, slots emptied,
-                     // achievements read
+// Every module's state of a run back to its program-start values, as a fresh process has them:
+// what each test starts from. What start-up found (the sound device, the fonts) stays.
+void resetRun();
+void beginTheGame(); // the loop's own start: its state and the achievements afresh, title
+                     // requested, faded out, slots emptied, achievements read
 int gamePass();      // one pass (tick step if a tick arrived, then draw); 0 once the game has ended
 void instaquit();    // the window's close-button callback: requests the end of the game
 // The way out when the game cannot go on to its end (the window system gone under it): what was

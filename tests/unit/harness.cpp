@@ -130,7 +130,9 @@ void GameTest::SetUp() {
 }
 
 void GameTest::resetProgramState() {
-    // Program-start values of everything a test may have changed.
+    // The run's state as the game starts one; then what is the harness's own: its keyboard, its
+    // records, a sound device found at start-up, and a palette applied to draw with.
+    resetRun();
     for (int k = 0; k < KEY_MAX; k++) {
         if (_key[k]) _handle_key_release(k);
         held[k] = false;
@@ -140,20 +142,7 @@ void GameTest::resetProgramState() {
     shownMessages.clear();
     playedSamples.clear();
     channelVolumesSet.clear();
-    invertpalette = 0;
-    fastheal = fastsuccuss = 0;
-    interrupted = 0;
-    curtrivia = 0;
-    achecounter = 0;
-    achemastercount = 0;
-    bonuslocked = 1;
-    achekept = maxkept = 0;
-    dispfps = 0;
     soundless = 0;
-    for (int i = 0; i < ACHE_SLOTS; i++) achievements[i] = newachievements[i] = 0;
-    for (Particle &p : partsy) p.life = 0;
-    unloadTrack();
-    asdf(NULL);
     setPalState(0);
     clear_to_color(buffa, 4);
 }

@@ -23,8 +23,12 @@ TEST_F(ScreenMusic, EachScreenStartsItsModuleWhenItsFadeInEnds) {
         ASSERT_GE(ticksUntil([] { return transi == 1 && palstate == 0; }), 0);
         EXPECT_EQ(playingTrack(), -1) << c.flavour;
         ASSERT_GE(untilInputAccepted(), 0);
-        pass(); // the screen acts on the end of the fade-in when it next draws
-        EXPECT_EQ(playingTrack(), c.flavour);
+        EXPECT_EQ(playingTrack(), c.flavour) << "on the pass the fade-in ends";
+        // Once an arrival: a track stopped after it is not started again by a later pass.
+        stopTrack();
+        ticks(3);
+        EXPECT_EQ(playingTrack(), -1) << c.flavour;
+        startTrack();
         // A switch away fades the music out with the picture and stops it.
         (c.goTo == goToAftermath ? goToTitlescreen : goToAftermath)();
         ASSERT_GE(ticksUntil([] { return palstate == 6; }), 0);

@@ -89,12 +89,15 @@ void focusLeft() {
 // while is down again, as used: the window system's repeats of it, which now come to this window,
 // are repeats, not a press that would act again; it acts on its next press. (Only a key down when
 // the focus left: one pressed as the focus comes has its press still to come, and it counts.)
+// Which keys are held is asked as it was when the focus came, not as it is when the library tells
+// of it: on a busy machine a key let go elsewhere may be pressed again in between, and taken for
+// one held all the while, its press dropped as a repeat.
 void focusCame() {
-    char now[KEY_MAX];
-    if (!keysHeld(now)) return;
+    char atFocus[KEY_MAX];
+    if (!keysHeldAtFocus(atFocus)) return;
     for (int k = 0; k < KEY_MAX; k++) {
-        if (!now[k]) _key[k] = 0;
-        if (now[k] && downAtLeave[k] && !_key[k]) {
+        if (!atFocus[k]) _key[k] = 0;
+        if (atFocus[k] && downAtLeave[k] && !_key[k]) {
             _key[k] = -1; // as the driver marks a key down
             heldBefore[k] = 1;
         }
@@ -105,6 +108,7 @@ void focusCame() {
 } // namespace
 
 bool (*keysHeld)(char *down) = keysDownNow;
+bool (*keysHeldAtFocus)(char *down) = keysDownAtFocus;
 
 void initInput() {
     initKeySystem();
@@ -185,8 +189,7 @@ void restoreHeldKeys() {
 }
 
 void followFocus() {
-    set_display_switch_callback(SWITCH_OUT, focusLeft);
-    set_display_switch_callback(SWITCH_IN, focusCame);
+    followKeyboardFocus(focusLeft, focusCame);
 }
 
 void focusChanged(int in) {

@@ -26,5 +26,7 @@ void followFocus();
 // What followFocus() has the library call, on the window system's thread: in 0 the focus left,
 // 1 it came back.
 void focusChanged(int in);
-// The window system's word on which keys are held down now (see keysDownNow); a test swaps it.
+// The window system's word on which keys are held down now, and on which were when the focus
+// came back (see keysDownNow and keysDownAtFocus); a test swaps them.
 extern bool (*keysHeld)(char *down);
+extern bool (*keysHeldAtFocus)(char *down);

@@ -176,27 +176,36 @@ TEST_F(DesktopTest, AQuitRequestMidChainEndsTheChainAsAReleaseWould) {
 }
 
 // Down held on the menu moves the cursor once; the focus leaves, Down is let go in another window,
-// the focus comes back: the next press of Down moves the cursor again.
+// the focus comes back: the next press of Down moves the cursor again, even one made so soon
+// that the key is down again before the game is told of the focus.
 TEST_F(DesktopTest, AKeyUsedAndLetGoInAnotherWindowActsOnItsNextPress) {
     startGame();
     ASSERT_GE(untilInputAccepted(), 0);
     ASSERT_GE(ticksUntil([] { return fx2i == 350; }), 0);
-    for (int k : {KEY_DOWN, KEY_ENTER}) {
-        SCOPED_TRACE(k == KEY_DOWN ? "DOWN" : "ENTER");
-        openPageOn(0, 0);
-        keyDown(k);
-        ticks(3);
-        ASSERT_EQ(k == KEY_DOWN ? menusel : menupage, 1);
-        focusOut();
-        keyUpElsewhere(k);
-        ticks(3);
-        focusIn();
-        ticks(3);
-        tap(k);
-        ticks(1);
-        EXPECT_EQ(k == KEY_DOWN ? menusel : menupage, k == KEY_DOWN ? 2 : 0)
-            << "the press after the focus came back was lost";
-    }
+    for (int k : {KEY_DOWN, KEY_ENTER})
+        for (bool soon : {false, true}) {
+            const char *name = k == KEY_DOWN ? "DOWN" : "ENTER";
+            SCOPED_TRACE(std::string(name) + (soon ? ", pressed before the focus is told" : ""));
+            openPageOn(0, 0);
+            keyDown(k);
+            ticks(3);
+            ASSERT_EQ(k == KEY_DOWN ? menusel : menupage, 1);
+            focusOut();
+            keyUpElsewhere(k);
+            ticks(3);
+            if (soon) {
+                focusIn(std::string("+") + name);
+                ticks(1);
+                keyUp(k);
+            } else {
+                focusIn();
+                ticks(3);
+                tap(k);
+            }
+            ticks(1);
+            EXPECT_EQ(k == KEY_DOWN ? menusel : menupage, k == KEY_DOWN ? 2 : 0)
+                << "the press after the focus came back was lost";
+        }
     // A key held down while the focus leaves and comes back acts again only on a new press: the
     // display's repeats of it that come with the focus are no press.
     openPageOn(0, 0);
@@ -214,6 +223,16 @@ TEST_F(DesktopTest, AKeyUsedAndLetGoInAnotherWindowActsOnItsNextPress) {
     tap(KEY_DOWN);
     ticks(1);
     EXPECT_EQ(menusel, 2) << "the press after the hold was lost";
+    // Held through, its repeat and its release come before the game is told of the focus: the
+    // key is up by then, yet the repeat is still no press.
+    openPageOn(0, 0);
+    keyDown(KEY_DOWN);
+    ticks(2);
+    focusOut();
+    ticks(2);
+    focusIn("*DOWN -DOWN");
+    ticks(2);
+    EXPECT_EQ(menusel, 1) << "a held key's repeat counted as a press, the key let go by the focus";
 }
 
 // F11's own switch takes the focus from the window for a moment, and F11 let go meanwhile has its

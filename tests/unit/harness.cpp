@@ -60,11 +60,17 @@ void recordMessage(const char *s) {
     shownMessages.push_back(s);
 }
 
-// The keys the test holds down, as the window system would tell.
-bool held[KEY_MAX];
+// The keys the test holds down, as the window system would tell, now and when the focus last
+// came back.
+bool held[KEY_MAX], heldAtFocus[KEY_MAX];
 
 bool testKeysHeld(char *down) {
     for (int k = 0; k < KEY_MAX; k++) down[k] = held[k];
+    return true;
+}
+
+bool testKeysHeldAtFocus(char *down) {
+    for (int k = 0; k < KEY_MAX; k++) down[k] = heldAtFocus[k];
     return true;
 }
 
@@ -84,6 +90,7 @@ class HeadlessGame : public ::testing::Environment {
         startupCalls.message = recordMessage;
         keyboard_driver = &noKeyboard;
         keysHeld = testKeysHeld;
+        keysHeldAtFocus = testKeysHeldAtFocus;
         clockNow = [] { return fakeNow; };
         initInput();
         buffa = create_bitmap_ex(8, 320, 240);
@@ -135,7 +142,7 @@ void GameTest::resetProgramState() {
     resetRun();
     for (int k = 0; k < KEY_MAX; k++) {
         if (_key[k]) _handle_key_release(k);
-        held[k] = false;
+        held[k] = heldAtFocus[k] = false;
     }
     clearKeys();
     clear_keybuf();
@@ -204,8 +211,24 @@ void GameTest::focusOut() {
         if (key[k]) _handle_key_release(k);
 }
 
-void GameTest::focusIn() {
+void GameTest::focusIn(const std::string &meanwhile) {
+    for (int k = 0; k < KEY_MAX; k++) heldAtFocus[k] = held[k];
+    std::vector<std::pair<char, int>> events;
+    std::istringstream in(meanwhile);
+    std::string tok;
+    while (in >> tok) {
+        auto it = keyNames.find(tok.substr(1));
+        ASSERT_NE(it, keyNames.end()) << "unknown key in script: " << tok;
+        events.push_back({tok[0], it->second});
+        if (tok[0] == '+' || tok[0] == '-') held[it->second] = tok[0] == '+';
+    }
     focusChanged(1);
+    for (const auto &e : events) {
+        if (e.first == '-')
+            _handle_key_release(e.second);
+        else
+            _handle_key_press(asciiOf(e.second), e.second);
+    }
 }
 
 void GameTest::keyUpElsewhere(int k) {

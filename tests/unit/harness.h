@@ -73,9 +73,13 @@ class GameTest : public ::testing::Test {
     // The window's keyboard focus: the library's own doings when it goes (it lets go the keys
     // whose key[] entry is set) and the input layer's, when it goes and when it comes back. A key
     // let go meanwhile, in another window, is let go without the driver hearing of it. The
-    // window system's word on which keys are held is always the test's keyDown/keyUp.
+    // window system's word on which keys are held is always the test's keyDown/keyUp. The
+    // focus's return takes a script of key events, as replay's ("+DOWN", "*DOWN -DOWN"): what
+    // the player did after the focus came back but before the game was told of it, on a busy
+    // machine. The window system's keyboard shows them at once; the driver hands them to the
+    // library after the focus.
     void focusOut();
-    void focusIn();
+    void focusIn(const std::string &meanwhile = "");
     void keyUpElsewhere(int k);
     // A script of key events and ticks: "+SPACE 60 *SPACE -SPACE 10" presses space, runs 60
     // ticks, repeats it, releases it, runs 10 more. Key names: SPACE ENTER ESC UP DOWN LEFT RIGHT

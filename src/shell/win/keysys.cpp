@@ -175,3 +175,14 @@ bool keysDownNow(char *down) {
     for (const auto &k : padKeys) oneOfTwo(down, scancodeOf(k.vk, true), k.scancode, k.vk);
     return true;
 }
+
+void followKeyboardFocus(void (*left)(), void (*came)()) {
+    set_display_switch_callback(SWITCH_OUT, left);
+    set_display_switch_callback(SWITCH_IN, came);
+}
+
+// The system keeps no record of the keyboard at the moment the focus came back: the keys held
+// when the library tells of it stand for those.
+bool keysDownAtFocus(char *down) {
+    return keysDownNow(down);
+}

@@ -1,14 +1,78 @@
 // The input layer's X part: plain key repeats, the main block's keys by where they stand, and
-// which keys the X server says are held down.
+// which keys the X server says are held down, now and when the focus came back.
 #include "shell/keysys.h"
+
+#include <cstring>
+#include <deque>
+#include <mutex>
 
 #include <allegro.h>
 #include <xalleg.h> // _xwin: the library's connection to the X server and its keycode table
 #include <X11/XKBlib.h>
 #include <X11/extensions/XKBstr.h>
-#include <cstring>
+// XESetWireToEvent: events seen as the connection reads them. It defines min and max as macros,
+// which the standard headers above would not survive.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace {
+
+// The keyboard at each return of the focus that the library has read and not yet told of, oldest
+// first. The X server follows every focus-in with the keymap of that moment, to a client that
+// asks; the library drops that event unread, so the two are taken here as the connection reads
+// them, in their order, before the library handles either. Each came() takes the oldest.
+struct FocusKeymap {
+    char map[32];
+    bool known; // false: no keymap followed the focus-in (another client sent it)
+};
+std::mutex focusLock; // the connection is read on the library's thread and the main one
+std::deque<FocusKeymap> focusKeymaps;
+bool keymapNext = false; // the last focus-in read was to a window of the game's: its keymap is next
+Bool (*readFocusIn)(Display *, XEvent *, xEvent *) = NULL;
+Bool (*readKeymap)(Display *, XEvent *, xEvent *) = NULL;
+
+Bool focusInRead(Display *d, XEvent *ev, xEvent *wire) {
+    Bool queued = readFocusIn(d, ev, wire);
+    std::lock_guard<std::mutex> hold(focusLock);
+    if (queued) {
+        focusKeymaps.push_back({{0}, false});
+        // Before followKeyboardFocus() none is taken; only the last ones will be wanted.
+        if (focusKeymaps.size() > 64) focusKeymaps.pop_front();
+    }
+    keymapNext = queued && !ev->xfocus.send_event &&
+                 (ev->xfocus.window == _xwin.wm_window || ev->xfocus.window == _xwin.window);
+    return queued;
+}
+
+// A keymap also follows the pointer into the window: only one right after a focus-in is kept.
+Bool keymapRead(Display *d, XEvent *ev, xEvent *wire) {
+    Bool queued = readKeymap(d, ev, wire);
+    std::lock_guard<std::mutex> hold(focusLock);
+    if (keymapNext && !focusKeymaps.empty()) {
+        FocusKeymap &m = focusKeymaps.back();
+        std::memcpy(m.map, ev->xkeymap.key_vector, sizeof m.map);
+        m.map[0] = 0; // keycodes 0 to 7, which no key has and the event leaves out
+        m.known = true;
+    }
+    keymapNext = false;
+    return queued;
+}
+
+// Counts the focus-ins waiting in the connection's queue, taking none.
+Bool countFocusIn(Display *, XEvent *ev, XPointer count) {
+    if (ev->type == FocusIn) ++*(int *)count;
+    return False;
+}
+
+// The library's scancodes of the keys an X keymap (a bit for each keycode) has down.
+void toScancodes(const char *map, char *down) {
+    std::memset(down, 0, KEY_MAX);
+    for (int kc = 0; kc < 256; kc++) {
+        int sc = _xwin.keycode_to_scancode[kc];
+        if ((map[kc / 8] >> (kc % 8) & 1) && sc > 0 && sc < KEY_MAX) down[sc] = 1;
+    }
+}
 
 // The library names each key by the letter or sign the keyboard layout's first group gives it, and
 // hands out the keys it cannot name (every letter of a Cyrillic or Greek layout) to scancodes
@@ -86,6 +150,19 @@ void initKeySystem() {
     XkbSetDetectableAutoRepeat(_xwin.display, True, &supported);
     findPlaces(_xwin.display);
     keepPlaces();
+    // The keymap after each focus-in, asked for before the window is shown, so that no focus-in
+    // comes without it: on the window the window manager manages and on the library's drawing
+    // window inside it, which the library has told of the focus too (as the pointer's).
+    Display *d = _xwin.display;
+    for (Window w : {_xwin.wm_window, _xwin.window}) {
+        XWindowAttributes a;
+        if (w != None && XGetWindowAttributes(d, w, &a))
+            XSelectInput(d, w, a.your_event_mask | KeymapStateMask);
+    }
+    auto focusIn = XESetWireToEvent(d, FocusIn, focusInRead);
+    auto keymap = XESetWireToEvent(d, KeymapNotify, keymapRead);
+    if (focusIn != focusInRead) readFocusIn = focusIn; // not already ours, on this connection
+    if (keymap != keymapRead) readKeymap = keymap;
     XUNLOCK();
 }
 
@@ -109,10 +186,38 @@ bool keysDownNow(char *down) {
     XLOCK();
     XQueryKeymap(_xwin.display, map);
     XUNLOCK();
-    std::memset(down, 0, KEY_MAX);
-    for (int kc = 0; kc < 256; kc++) {
-        int sc = _xwin.keycode_to_scancode[kc];
-        if ((map[kc / 8] >> (kc % 8) & 1) && sc > 0 && sc < KEY_MAX) down[sc] = 1;
+    toScancodes(map, down);
+    return true;
+}
+
+// Each came() takes the keymap of the oldest focus-in not yet told of, so the record must hold
+// none the library told of before the callbacks were set (the window shown, focused, at start).
+// Under the library's lock no event is being handled: every focus-in read is either told of or
+// still in the queue, and only those in the queue are kept.
+void followKeyboardFocus(void (*left)(), void (*came)()) {
+    XLOCK();
+    set_display_switch_callback(SWITCH_OUT, left);
+    set_display_switch_callback(SWITCH_IN, came);
+    if (_xwin.display) {
+        int waiting = 0;
+        XEvent ev;
+        XCheckIfEvent(_xwin.display, &ev, countFocusIn, (XPointer)&waiting);
+        std::lock_guard<std::mutex> hold(focusLock);
+        while ((int)focusKeymaps.size() > waiting) focusKeymaps.pop_front();
     }
+    XUNLOCK();
+}
+
+bool keysDownAtFocus(char *down) {
+    FocusKeymap told = {{0}, false};
+    {
+        std::lock_guard<std::mutex> hold(focusLock);
+        if (!focusKeymaps.empty()) {
+            told = focusKeymaps.front();
+            focusKeymaps.pop_front();
+        }
+    }
+    if (!told.known) return keysDownNow(down);
+    toScancodes(told.map, down);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -151,8 +152,19 @@ class Xvfb : public ::testing::Environment {
         if (conn) XCloseDisplay(conn);
         conn = NULL;
         if (pid > 0) {
+            // A server that has not ended 10 s after being asked is killed, and the test says so:
+            // seen once under a full machine, a teardown that waited for it until ctest's limit.
             kill(pid, SIGTERM);
-            waitpid(pid, NULL, 0);
+            auto t0 = std::chrono::steady_clock::now();
+            while (waitpid(pid, NULL, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(10)) {
+                    std::fprintf(stderr, "the test display did not end on SIGTERM: killed\n");
+                    kill(pid, SIGKILL);
+                    waitpid(pid, NULL, 0);
+                    break;
+                }
+                usleep(10000);
+            }
         }
         pid = -1;
         if (!xorgDir.empty()) std::system(("rm -rf '" + xorgDir + "'").c_str());

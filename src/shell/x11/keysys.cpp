@@ -3,8 +3,8 @@
 #include "shell/keysys.h"
 
 #include <cstring>
-#include <deque>
-#include <mutex>
+#include <initializer_list>
+#include <pthread.h>
 
 #include <allegro.h>
 #include <xalleg.h> // _xwin: the library's connection to the X server and its keycode table
@@ -26,20 +26,40 @@ struct FocusKeymap {
     char map[32];
     bool known; // false: no keymap followed the focus-in (another client sent it)
 };
-std::mutex focusLock; // the connection is read on the library's thread and the main one
-std::deque<FocusKeymap> focusKeymaps;
+// A record of the last focus-ins, oldest first: a full one forgets its oldest, which before
+// followKeyboardFocus() is taken by nobody anyway. Plain arrays and a POSIX lock, as the rest of
+// the game uses: the standard library's containers and locks would add its runtime to the game's
+// dependencies.
+constexpr int KEPT_FOCUS_INS = 64;
+struct FocusKeymaps {
+    FocusKeymap at[KEPT_FOCUS_INS];
+    int first = 0, count = 0;
+    void push(const FocusKeymap &m) {
+        if (count == KEPT_FOCUS_INS) dropOldest();
+        at[(first + count++) % KEPT_FOCUS_INS] = m;
+    }
+    FocusKeymap &newest() { return at[(first + count - 1) % KEPT_FOCUS_INS]; }
+    FocusKeymap oldest() const { return at[first]; }
+    void dropOldest() {
+        first = (first + 1) % KEPT_FOCUS_INS;
+        count--;
+    }
+};
+FocusKeymaps focusKeymaps;
+// The connection is read on the library's thread and the main one.
+pthread_mutex_t focusLock = PTHREAD_MUTEX_INITIALIZER;
+struct Hold {
+    Hold() { pthread_mutex_lock(&focusLock); }
+    ~Hold() { pthread_mutex_unlock(&focusLock); }
+};
 bool keymapNext = false; // the last focus-in read was to a window of the game's: its keymap is next
 Bool (*readFocusIn)(Display *, XEvent *, xEvent *) = NULL;
 Bool (*readKeymap)(Display *, XEvent *, xEvent *) = NULL;
 
 Bool focusInRead(Display *d, XEvent *ev, xEvent *wire) {
     Bool queued = readFocusIn(d, ev, wire);
-    std::lock_guard<std::mutex> hold(focusLock);
-    if (queued) {
-        focusKeymaps.push_back({{0}, false});
-        // Before followKeyboardFocus() none is taken; only the last ones will be wanted.
-        if (focusKeymaps.size() > 64) focusKeymaps.pop_front();
-    }
+    Hold hold;
+    if (queued) focusKeymaps.push({{0}, false});
     keymapNext = queued && !ev->xfocus.send_event &&
                  (ev->xfocus.window == _xwin.wm_window || ev->xfocus.window == _xwin.window);
     return queued;
@@ -48,9 +68,9 @@ Bool focusInRead(Display *d, XEvent *ev, xEvent *wire) {
 // A keymap also follows the pointer into the window: only one right after a focus-in is kept.
 Bool keymapRead(Display *d, XEvent *ev, xEvent *wire) {
     Bool queued = readKeymap(d, ev, wire);
-    std::lock_guard<std::mutex> hold(focusLock);
-    if (keymapNext && !focusKeymaps.empty()) {
-        FocusKeymap &m = focusKeymaps.back();
+    Hold hold;
+    if (keymapNext && focusKeymaps.count > 0) {
+        FocusKeymap &m = focusKeymaps.newest();
         std::memcpy(m.map, ev->xkeymap.key_vector, sizeof m.map);
         m.map[0] = 0; // keycodes 0 to 7, which no key has and the event leaves out
         m.known = true;
@@ -202,8 +222,8 @@ void followKeyboardFocus(void (*left)(), void (*came)()) {
         int waiting = 0;
         XEvent ev;
         XCheckIfEvent(_xwin.display, &ev, countFocusIn, (XPointer)&waiting);
-        std::lock_guard<std::mutex> hold(focusLock);
-        while ((int)focusKeymaps.size() > waiting) focusKeymaps.pop_front();
+        Hold hold;
+        while (focusKeymaps.count > waiting) focusKeymaps.dropOldest();
     }
     XUNLOCK();
 }
@@ -211,10 +231,10 @@ void followKeyboardFocus(void (*left)(), void (*came)()) {
 bool keysDownAtFocus(char *down) {
     FocusKeymap told = {{0}, false};
     {
-        std::lock_guard<std::mutex> hold(focusLock);
-        if (!focusKeymaps.empty()) {
-            told = focusKeymaps.front();
-            focusKeymaps.pop_front();
+        Hold hold;
+        if (focusKeymaps.count > 0) {
+            told = focusKeymaps.oldest();
+            focusKeymaps.dropOldest();
         }
     }
     if (!told.known) return keysDownNow(down);

@@ -43,7 +43,7 @@ int switchPending();
 // else is requested. Asked at each use, since the close button may request the end at any time.
 int inputOpen();
 
-extern ProcFn procInit;                  // init routine of the screen requested last; never cleared
+extern ProcFn procInit; // init routine of the screen requested last; not cleared during a run
 extern std::atomic<ProcFn> nextProcGame; // per-frame routine requested last; NULL requests the end
 extern ProcFn procGame;     // per-frame routine of the current screen; NULL before the first
 extern ProcFn prevProcGame; // per-frame routine current before the last switch, or NULL
